@@ -1,0 +1,130 @@
+#include "main_window.h"
+
+#include <webkit2/webkit2.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <variant>
+
+#include "config.h"
+#include "content/local_scheme.h"
+#include "content/scheme_handler.h"
+#include "page_script.h"
+#include "shell/app.h"
+#include "shell/glib_ptr.h"
+#include "shell/web_view_defaults.h"
+#include "shell/window.h"
+
+namespace quinar {
+
+namespace {
+
+constexpr double kWidth = 1280.0, kHeight = 800.0;
+constexpr double kMinWidth = 360.0, kMinHeight = 480.0;
+constexpr GdkRGBA kBackground = {0x0d / 255.0, 0x11 / 255.0, 0x17 / 255.0, 1.0};
+constexpr char kBackgroundRule[] = "window { background-color: #0d1117; }";
+
+std::string start_page_uri() {
+  std::string uri(kConfig.local_scheme());
+  return uri + "://localhost/index.html";
+}
+
+glib::Ref<GdkPixbuf> window_icon() {
+  const auto rgba = kConfig.window_icon_rgba();
+  const int width = kConfig.window_icon_width();
+  // The bytes are static: the pixbuf only borrows them.
+  return glib::adopt(gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, width,
+                                              kConfig.window_icon_height(), width * 4, nullptr, nullptr));
+}
+
+void set_background(GtkWindow* window) {
+  auto css = glib::adopt(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(css.get(), kBackgroundRule, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(css.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+// The browsing context on the web data directory, persistent between runs.
+std::variant<glib::Ref<WebKitWebContext>, std::string> make_context() {
+  glib::Ref<WebKitWebsiteDataManager> manager;
+  const auto dir = web_data_dir(xdg::Environment::process());
+  if (dir) {
+    if (g_mkdir_with_parents(dir->c_str(), 0777) != 0) {
+      return "cannot create the web data directory " + *dir + ": " + std::strerror(errno);
+    }
+    manager = glib::adopt(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER,
+                                                                   "base-data-directory", dir->c_str(),
+                                                                   "base-cache-directory", dir->c_str(), nullptr)));
+  } else {
+    // No data home at all: WebKit's own default location.
+    manager = glib::adopt(webkit_website_data_manager_new(nullptr));
+  }
+  auto context = glib::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+  if (dir) {
+    const std::string cookies = *dir + "/cookies";
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
+                                                 cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
+  }
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  webkit_web_context_set_use_system_appearance_for_scrollbars(context.get(), FALSE);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  return context;
+}
+
+void follow_title(WebKitWebView* view, GParamSpec*, gpointer window) {
+  const char* title = webkit_web_view_get_title(view);
+  gtk_window_set_title(GTK_WINDOW(window), title ? title : "");
+}
+
+}  // namespace
+
+std::optional<std::string> web_data_dir(const xdg::Environment& env) {
+  auto home = xdg::data_home(env);
+  if (!home) return std::nullopt;
+  return *home + "/" + std::string(kConfig.identifier());
+}
+
+std::optional<std::string> create_main_window(shell::App& app) {
+  auto made = make_context();
+  if (auto* error = std::get_if<std::string>(&made)) return *error;
+  auto& context = std::get<glib::Ref<WebKitWebContext>>(made);
+
+  const std::string first_page = start_page_uri();
+  content::register_local_scheme(context.get(), std::string(kConfig.local_scheme()), content::origin_of(first_page));
+
+  // The page script runs in the top frame only, before the document's own.
+  auto scripts = glib::adopt(webkit_user_content_manager_new());
+  const std::string script_text = page_script(kConfig.sitio());
+  WebKitUserScript* script =
+      webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(scripts.get(), script);
+  webkit_user_script_unref(script);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
+                                            "user-content-manager", scripts.get(), nullptr));
+  shell::apply_web_view_defaults(view);
+  webkit_web_view_set_background_color(view, &kBackground);
+
+  auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window, std::string(kConfig.product_name()).c_str());
+  gtk_window_set_icon(window, window_icon().get());
+  set_background(window);
+  gtk_window_set_default_size(window, int(std::lround(kWidth)), int(std::lround(kHeight)));
+  GdkGeometry geometry{};
+  geometry.min_width = int(std::lround(kMinWidth));
+  geometry.min_height = int(std::lround(kMinHeight));
+  gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+  // The view is a child of the window: the handler cannot outlive either.
+  g_signal_connect_object(view, "notify::title", G_CALLBACK(follow_title), window, GConnectFlags(0));
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+
+  gtk_widget_show_all(GTK_WIDGET(window));
+  app.adopt_window(kMainWindowLabel, window);
+  webkit_web_view_load_uri(view, first_page.c_str());
+  return std::nullopt;
+}
+
+}  // namespace quinar

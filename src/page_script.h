@@ -1,0 +1,14 @@
+// The script placed into every top-frame document: the marker object, the
+// reload keys and the routing of links through ordinary navigations.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quinar {
+
+// The site address goes between the quotes of a string literal as it is:
+// the build refuses addresses with a double quote, backslash or line break.
+std::string page_script(std::string_view sitio);
+
+}  // namespace quinar

@@ -1,0 +1,51 @@
+#include "session/xdg.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace quinar::xdg {
+
+Environment Environment::process() {
+  return {
+      .variable = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        if (!value) return std::nullopt;
+        return std::string(value);
+      },
+      .passwd_home = []() -> std::optional<std::string> {
+        const passwd* entry = getpwuid(geteuid());
+        if (!entry || !entry->pw_dir || !*entry->pw_dir) return std::nullopt;
+        return std::string(entry->pw_dir);
+      },
+  };
+}
+
+std::optional<std::string> home_dir(const Environment& env) {
+  if (auto home = env.variable("HOME"); home && !home->empty()) return home;
+  return env.passwd_home();
+}
+
+namespace {
+
+std::optional<std::string> base_dir(const Environment& env, const char* variable,
+                                    const char* fallback) {
+  // A relative value is ignored, as the base-directory rules say.
+  if (auto value = env.variable(variable); value && value->starts_with('/')) return value;
+  auto home = home_dir(env);
+  if (!home) return std::nullopt;
+  return *home + "/" + fallback;
+}
+
+}  // namespace
+
+std::optional<std::string> data_home(const Environment& env) {
+  return base_dir(env, "XDG_DATA_HOME", ".local/share");
+}
+
+std::optional<std::string> config_home(const Environment& env) {
+  return base_dir(env, "XDG_CONFIG_HOME", ".config");
+}
+
+}  // namespace quinar::xdg

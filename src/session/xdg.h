@@ -1,0 +1,27 @@
+// The user's home, data and configuration directories by the XDG
+// base-directory rules.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace quinar::xdg {
+
+// Where the rules read from; tests replace both lookups.
+struct Environment {
+  std::function<std::optional<std::string>(const char* name)> variable;
+  // The home directory recorded in the password database for this user.
+  std::function<std::optional<std::string>()> passwd_home;
+
+  static Environment process();
+};
+
+// HOME when set and not empty, else the password database's entry.
+std::optional<std::string> home_dir(const Environment& env);
+// XDG_DATA_HOME when absolute, else <home>/.local/share.
+std::optional<std::string> data_home(const Environment& env);
+// XDG_CONFIG_HOME when absolute, else <home>/.config.
+std::optional<std::string> config_home(const Environment& env);
+
+}  // namespace quinar::xdg

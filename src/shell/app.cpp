@@ -1,0 +1,120 @@
+#include "shell/app.h"
+
+#include <cstdlib>
+
+#include "shell/window.h"
+
+namespace quinar::shell {
+
+AppBuilder::AppBuilder() : setup_([](App&) -> std::optional<std::string> { return std::nullopt; }) {}
+
+AppBuilder& AppBuilder::service(std::unique_ptr<Service> service) {
+  services_.push_back(std::move(service));
+  return *this;
+}
+
+AppBuilder& AppBuilder::setup(SetupHook hook) {
+  setup_ = std::move(hook);
+  return *this;
+}
+
+AppBuilder::Result AppBuilder::build() {
+  // GTK sees the program name only, so it parses no option of its own.
+  char program[] = "quinar";
+  char* argv_storage[] = {program, nullptr};
+  int argc = 1;
+  char** argv = argv_storage;
+  if (!gtk_init_check(&argc, &argv)) {
+    const char* display = g_getenv("DISPLAY");
+    return GtkInitFailed{std::string("cannot open display: ") + (display ? display : "")};
+  }
+
+  std::unique_ptr<App> app(new App());
+  app->gtk_ = glib::adopt(gtk_application_new(nullptr, G_APPLICATION_DEFAULT_FLAGS));
+  glib::Error error;
+  if (!g_application_register(G_APPLICATION(app->gtk_.get()), nullptr, error.out())) {
+    return ServiceFailed{error.message()};
+  }
+  app->setup_ = std::move(setup_);
+  app->services_ = std::move(services_);
+  for (auto& service : app->services_) {
+    if (auto failure = service->init(*app)) return ServiceFailed{*failure};
+  }
+  return app;
+}
+
+App::~App() { release_services(); }
+
+namespace {
+
+struct RunState {
+  App* app;
+  std::optional<std::string> setup_error;
+};
+
+}  // namespace
+
+App::Outcome App::run() {
+  RunState state{this, std::nullopt};
+  // "activate" is the application's first "ready": the setup hook runs once.
+  auto on_activate = +[](GApplication*, gpointer data) {
+    auto* st = static_cast<RunState*>(data);
+    if (st->app->ready_seen_) return;
+    st->app->ready_seen_ = true;
+    // Keep the loop alive while the hook creates the first window.
+    g_application_hold(G_APPLICATION(st->app->gtk_.get()));
+    st->setup_error = st->app->setup_(*st->app);
+    g_application_release(G_APPLICATION(st->app->gtk_.get()));
+    if (st->setup_error) g_application_quit(G_APPLICATION(st->app->gtk_.get()));
+  };
+  glib::Connection activate(gtk_.get(), g_signal_connect(gtk_.get(), "activate", G_CALLBACK(on_activate), &state));
+
+  int status = g_application_run(G_APPLICATION(gtk_.get()), 0, nullptr);
+  activate.disconnect();
+  if (state.setup_error) return {status, state.setup_error};
+
+  for (auto& service : services_) service->exit_notification(*this);
+  release_services();
+  // Windows are gone by now; anything left is destroyed with its GTK owner.
+  windows_.clear();
+  return {status, std::nullopt};
+}
+
+Window& App::adopt_window(std::string label, GtkWindow* window) {
+  gtk_window_set_application(window, gtk_.get());
+  auto owned = std::make_unique<Window>(*this, label, window);
+  Window& ref = *owned;
+  windows_[std::move(label)] = std::move(owned);
+  for (auto& service : services_) service->window_created(*this, ref);
+  return ref;
+}
+
+Window* App::find_window(std::string_view label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+void App::exit_now(int status) {
+  release_services();
+  std::exit(status);
+}
+
+void App::window_event(Window& window, const WindowEvent& event) {
+  for (auto& service : services_) service->window_event(*this, window, event);
+}
+
+void App::window_destroyed(Window& window) {
+  auto it = windows_.find(window.label());
+  if (it != windows_.end() && it->second.get() == &window) {
+    // Deleting the Window here is safe: it touches nothing after this call.
+    windows_.erase(it);
+  }
+}
+
+void App::release_services() {
+  if (released_) return;
+  released_ = true;
+  for (auto& service : services_) service->release(*this);
+}
+
+}  // namespace quinar::shell

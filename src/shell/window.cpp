@@ -1,0 +1,70 @@
+#include "shell/window.h"
+
+#include "shell/app.h"
+
+namespace quinar::shell {
+
+Window::Window(App& app, std::string label, GtkWindow* window)
+    : app_(app), label_(std::move(label)), window_(window) {
+  configure_ = {window_, g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this)};
+  delete_ = {window_, g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this)};
+  state_ = {window_, g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this)};
+  destroy_ = {window_, g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this)};
+}
+
+Window::~Window() = default;
+
+gboolean Window::on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
+  auto* self = static_cast<Window*>(data);
+  const int scale = gtk_widget_get_scale_factor(widget);
+  int x = 0, y = 0, w = 0, h = 0;
+  gtk_window_get_position(self->window_, &x, &y);
+  gtk_window_get_size(self->window_, &w, &h);
+  x *= scale;
+  y *= scale;
+  w *= scale;
+  h *= scale;
+  const bool first = !self->have_geometry_;
+  const bool moved = first || x != self->last_x_ || y != self->last_y_;
+  const bool resized = first || w != self->last_w_ || h != self->last_h_;
+  self->have_geometry_ = true;
+  self->last_x_ = x;
+  self->last_y_ = y;
+  self->last_w_ = w;
+  self->last_h_ = h;
+  if (moved) self->app_.window_event(*self, {.kind = WindowEvent::Kind::Moved, .x = x, .y = y});
+  if (resized) self->app_.window_event(*self, {.kind = WindowEvent::Kind::Resized, .width = w, .height = h});
+  return FALSE;
+}
+
+gboolean Window::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<Window*>(data);
+  self->app_.window_event(*self, {.kind = WindowEvent::Kind::CloseRequested});
+  return FALSE;  // nothing vetoes a close
+}
+
+gboolean Window::on_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* self = static_cast<Window*>(data);
+  const auto state = event->new_window_state;
+  self->iconified_ = state & GDK_WINDOW_STATE_ICONIFIED;
+  self->maximized_ = state & GDK_WINDOW_STATE_MAXIMIZED;
+  self->fullscreen_ = state & GDK_WINDOW_STATE_FULLSCREEN;
+  return FALSE;
+}
+
+void Window::on_destroy(GtkWidget*, gpointer data) {
+  auto* self = static_cast<Window*>(data);
+  self->app_.window_destroyed(*self);  // deletes self
+}
+
+void Window::unminimize() { gtk_window_deiconify(window_); }
+
+void Window::show() { gtk_widget_show_all(GTK_WIDGET(window_)); }
+
+void Window::focus() {
+  if (gtk_widget_get_visible(GTK_WIDGET(window_)) && !iconified_) {
+    gtk_window_present_with_time(window_, 0);
+  }
+}
+
+}  // namespace quinar::shell

@@ -1,0 +1,54 @@
+// A top-level window of the application, known by its label. It turns GTK's
+// configure, delete and window-state events into the shell's window events.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <string>
+
+#include "shell/glib_ptr.h"
+
+namespace quinar::shell {
+
+class App;
+
+class Window {
+ public:
+  Window(App& app, std::string label, GtkWindow* window);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  const std::string& label() const { return label_; }
+  GtkWindow* gtk() const { return window_; }
+
+  // As reported by the latest window-state event.
+  bool minimized() const { return iconified_; }
+  bool maximized() const { return maximized_; }
+  bool fullscreen() const { return fullscreen_; }
+
+  // The requests a second launch makes; each is a no-op on failure.
+  void unminimize();
+  void show();
+  // Presents the window only when it is visible and not minimised.
+  void focus();
+
+ private:
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_state(GtkWidget*, GdkEventWindowState*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+
+  App& app_;
+  std::string label_;
+  GtkWindow* window_;  // owned by GTK's toplevel list until destroyed
+  bool iconified_ = false;
+  bool maximized_ = false;
+  bool fullscreen_ = false;
+  bool have_geometry_ = false;
+  int last_x_ = 0, last_y_ = 0, last_w_ = 0, last_h_ = 0;
+  glib::Connection configure_, delete_, state_, destroy_;
+};
+
+}  // namespace quinar::shell
