@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""The program opens its start page, reaches the site and behaves like a
+desktop window: first start online and offline, later starts, reload keys,
+the title, the size, closing, and start-up failures."""
+
+import os
+import subprocess
+import time
+
+from world import Failure, main, wait_for
+
+SITE_TITLE = "Quinar Sitio"
+READY_TITLE = "Quinar Sitio · listo"
+BUTTON = (0x14, 0x1A, 0x23)  # the retry button's background
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def expect_clean_exit(app):
+    code = app.close()
+    expect(code == 0, f"closing the window should exit 0, got {code}\n{app.stderr()}")
+    expect(not app.criticals(), "critical warnings on stderr:\n" + "\n".join(app.criticals()))
+
+
+def land_on_site(world, app):
+    app.find_window()
+    app.wait_title(READY_TITLE)
+    return world.site.reports[-1]
+
+
+def first_start_online(world):
+    world.site.start()
+    app = world.launch()
+    report = land_on_site(world, app)
+    expect(report["marker"] == {"version": "1.0.1", "sitio": world.sitio},
+           f"the site should see the marker object, saw {report['marker']}")
+    expect(report["webkit"] == "undefined", f"pages must reach no native function: window.webkit is {report['webkit']}")
+    expect(report["href"] == world.sitio, f"the window should be on the site, is on {report['href']}")
+    expect(report["historyLength"] == 1, "the start page must not stay in the history")
+    expect(world.site.probes() == ["/app/"], f"the first start probes the site once: {world.site.probes()}")
+    expect(world.site.navigations() == ["/app/"], f"one navigation to the site: {world.site.navigations()}")
+    expect_clean_exit(app)
+
+    # A later start goes straight to the site, without a probe.
+    app = world.launch()
+    land_on_site(world, app)
+    expect(world.site.probes() == ["/app/"], f"a later start must not probe: {world.site.probes()}")
+    expect(world.site.navigations() == ["/app/", "/app/"], f"navigations: {world.site.navigations()}")
+    expect_clean_exit(app)
+
+
+def first_start_offline_then_retry(world):
+    app = world.launch()
+    app.find_window()
+    centre = wait_for(lambda: app.find_colour(BUTTON), "the retry button of the offline start page")
+    expect(app.title() == "Quinar", f"the start page's title is Quinar, got {app.title()!r}")
+    world.site.start()
+    app.click(*centre)
+    app.wait_title(READY_TITLE)
+    expect(world.site.probes() == ["/app/"], f"the retry probes the site: {world.site.probes()}")
+    expect_clean_exit(app)
+
+
+def window_and_keys(world):
+    world.site.start()
+    app = world.launch()
+    land_on_site(world, app)
+
+    geometry = app.geometry()
+    expect((geometry["WIDTH"], geometry["HEIGHT"]) == (1280, 800), f"the window should be 1280x800: {geometry}")
+    hints = world.x("xprop", "-id", app.window, "WM_NORMAL_HINTS").stdout
+    expect("minimum size: 360 by 480" in hints, f"the minimum size hint should be 360x480:\n{hints}")
+
+    def reloads_after(keys):
+        before = world.site.report_count()
+        app.key(keys)
+        try:
+            wait_for(lambda: world.site.report_count() > before, f"a reload after {keys}", timeout=10)
+            return True
+        except Failure:
+            return False
+
+    expect(reloads_after("F5"), "F5 should reload the page")
+    expect(reloads_after("ctrl+r"), "Ctrl+R should reload the page")
+    # A key that must not reload is followed by one that must, so the
+    # absence is measured against a reload that does arrive.
+    before = world.site.report_count()
+    app.key("ctrl+shift+r")
+    expect(reloads_after("shift+F5"), "Shift+F5 should reload the page")
+    expect(world.site.report_count() == before + 1, "Ctrl+Shift+R must not reload the page")
+    expect_clean_exit(app)
+
+
+def no_display(world):
+    app = world.launch(env={"DISPLAY": "", "WAYLAND_DISPLAY": ""})
+    code = app.wait_exit()
+    expect(code == -6, f"without a display the program aborts (SIGABRT), got {code}")
+    expect("Failed to initialize gtk backend!" in app.stderr(), f"the report names the failure:\n{app.stderr()}")
+
+
+def web_process_environment(app):
+    """The environment of the web process that the program started."""
+    def find():
+        out = subprocess.run(["pgrep", "-P", str(app.proc.pid), "-f", "WebKitWebProcess"],
+                             capture_output=True, text=True).stdout.split()
+        return out[0] if out else None
+
+    pid = wait_for(find, "the web process to start")
+    with open(f"/proc/{pid}/environ", "rb") as f:
+        pairs = [item.split(b"=", 1) for item in f.read().split(b"\0") if b"=" in item]
+    return {k.decode(): v.decode() for k, v in pairs}
+
+
+def nvidia_workaround(world):
+    world.site.start()
+    subprocess.run(["mount", "-t", "tmpfs", "none", "/proc/driver"], check=True)
+    os.makedirs("/proc/driver/nvidia", exist_ok=True)
+    with open("/proc/driver/nvidia/version", "w") as f:
+        f.write("NVRM version: test\n")
+
+    for preset, expected in ((None, "1"), ("0", "0"), ("", "")):
+        env = {} if preset is None else {"WEBKIT_DISABLE_DMABUF_RENDERER": preset}
+        app = world.launch(env=env)
+        app.find_window()
+        seen = web_process_environment(app).get("WEBKIT_DISABLE_DMABUF_RENDERER")
+        expect(seen == expected, f"with the variable {preset!r} the web process should see {expected!r}, saw {seen!r}")
+        expect_clean_exit(app)
+
+    subprocess.run(["umount", "/proc/driver"], check=True)
+    app = world.launch()
+    app.find_window()
+    seen = web_process_environment(app).get("WEBKIT_DISABLE_DMABUF_RENDERER")
+    expect(seen is None, f"without the driver the variable stays unset, saw {seen!r}")
+    expect_clean_exit(app)
+
+
+if __name__ == "__main__":
+    main([
+        ("first_start_online", first_start_online),
+        ("first_start_offline_then_retry", first_start_offline_then_retry),
+        ("window_and_keys", window_and_keys),
+        ("no_display", no_display),
+        ("nvidia_workaround", nvidia_workaround),
+    ])

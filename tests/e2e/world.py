@@ -1,0 +1,431 @@
+"""A private world for running the real program end to end.
+
+Inside fresh mount and network namespaces it sets up: a fake https site for
+the site address's host (its own CA, /etc/hosts and the CA bundle bind
+mounted), an Xvfb display with openbox, a private D-Bus session bus, fresh
+HOME and XDG folders, and a catcher standing in for the desktop's default
+browser and mail program. Nothing outside the namespaces changes.
+"""
+
+import json
+import os
+import shutil
+import signal
+import socket
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import traceback
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+# How long any single wait may take before the test fails.
+WAIT = float(os.environ.get("QUINAR_E2E_WAIT", "30"))
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(predicate, what, timeout=WAIT, interval=0.1):
+    """Polls until predicate() is truthy; fails with `what` after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:.0f}s waiting for {what}")
+        time.sleep(interval)
+
+
+def enter_namespaces():
+    """Re-runs this script in private mount and network namespaces."""
+    if os.environ.get("QUINAR_E2E_INSIDE") == "1":
+        return
+    os.environ["QUINAR_E2E_INSIDE"] = "1"
+    cmd = ["unshare", "--mount", "--net", "--fork"]
+    if os.geteuid() != 0:
+        cmd.append("--map-root-user")
+    os.execvp("unshare", cmd + [sys.executable] + sys.argv)
+
+
+def run(*args, **kw):
+    return subprocess.run(list(args), check=True, capture_output=True, text=True, **kw)
+
+
+# ---------------------------------------------------------------- the site
+
+SITE_PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"><title>Quinar Sitio</title></head>
+<body style="background:#202020;color:#eee">
+<h1>Sitio de prueba</h1>
+<p><a id="fuera" href="https://otro.example/pagina">fuera</a></p>
+<script>
+const report = {
+  marker: window.quinarEscritorio === undefined ? null : window.quinarEscritorio,
+  webkit: typeof window.webkit,
+  href: location.href,
+  historyLength: history.length,
+  language: navigator.language,
+};
+fetch("/app/report", { method: "POST", body: JSON.stringify(report) })
+  .then(() => { document.title = "Quinar Sitio · listo"; });
+</script>
+</body></html>
+"""
+
+
+class Site:
+    """The fake https site: serves /app/ and records every request."""
+
+    def __init__(self, host, certfile, keyfile, page=SITE_PAGE):
+        self.host = host
+        self.page = page
+        self.requests = []  # (method, path, accept)
+        self.reports = []
+        self.lock = threading.Lock()
+        self.certfile, self.keyfile = certfile, keyfile
+        self.server = None
+
+    def start(self):
+        site = self
+
+        class Handler(BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def _record(self, body=None):
+                with site.lock:
+                    site.requests.append((self.command, self.path, self.headers.get("Accept", "")))
+                    if body is not None:
+                        site.reports.append(json.loads(body))
+
+            def do_GET(self):
+                self._record()
+                path = urllib.parse.urlsplit(self.path).path
+                if path.startswith("/app/"):
+                    data = site.page.encode()
+                    self.send_response(200)
+                    self.send_header("Content-Type", "text/html; charset=utf-8")
+                else:
+                    data = b"not here"
+                    self.send_response(404)
+                    self.send_header("Content-Type", "text/plain")
+                self.send_header("Cache-Control", "no-store")
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            def do_POST(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+                self._record(body)
+                self.send_response(204)
+                self.end_headers()
+
+        ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        ctx.load_cert_chain(self.certfile, self.keyfile)
+        ThreadingHTTPServer.allow_reuse_address = True
+        self.server = ThreadingHTTPServer(("127.0.0.1", 443), Handler)
+        self.server.socket = ctx.wrap_socket(self.server.socket, server_side=True)
+        self.server.daemon_threads = True
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        if self.server:
+            self.server.shutdown()
+            self.server.server_close()
+            self.server = None
+
+    def navigations(self):
+        """GETs of site pages made as document loads (not fetches)."""
+        with self.lock:
+            return [p for (m, p, a) in self.requests if m == "GET" and a.startswith("text/html")]
+
+    def probes(self):
+        """GETs of site pages made by script fetches."""
+        with self.lock:
+            return [p for (m, p, a) in self.requests if m == "GET" and not a.startswith("text/html")]
+
+    def report_count(self):
+        with self.lock:
+            return len(self.reports)
+
+
+# ---------------------------------------------------------------- the world
+
+
+class World:
+    def __init__(self, binary, sitio):
+        self.binary = os.path.abspath(binary)
+        self.sitio = sitio
+        self.host = urllib.parse.urlsplit(sitio).hostname
+        self.root = tempfile.mkdtemp(prefix="quinar-e2e-")
+        self.procs = []
+        self.display = None
+        self.env = {}
+        self.site = None
+        self.mounts = []
+
+    def _bind(self, source, target):
+        run("mount", "--bind", source, target)
+        self.mounts.append(target)
+
+    # -- set-up
+    def __enter__(self):
+        enter_namespaces()
+        self._network()
+        self._tls()
+        self._display()
+        self._bus()
+        self._catcher()
+        self.site = Site(self.host, f"{self.root}/site.pem", f"{self.root}/site.key")
+        return self
+
+    def __exit__(self, *exc):
+        if self.site:
+            self.site.stop()
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        if getattr(self, "bus_pid", None):
+            try:
+                os.kill(self.bus_pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        for target in reversed(self.mounts):
+            subprocess.run(["umount", target], capture_output=True)
+        shutil.rmtree(self.root, ignore_errors=True)
+        return False
+
+    def _network(self):
+        run("ip", "link", "set", "lo", "up")
+        if subprocess.run(["ip", "link", "show", "v0"], capture_output=True).returncode == 0:
+            self._bind(self._hosts_file(), "/etc/hosts")
+            return
+        # glib's resolver passes AI_ADDRCONFIG: with only loopback up every
+        # name fails, so give the namespace one address that carries nothing.
+        run("ip", "link", "add", "v0", "type", "veth", "peer", "name", "v1")
+        run("ip", "addr", "add", "192.0.2.1/32", "dev", "v0")
+        run("ip", "link", "set", "v0", "up")
+        run("ip", "link", "set", "v1", "up")
+        self._bind(self._hosts_file(), "/etc/hosts")
+
+    def _hosts_file(self):
+        hosts = f"{self.root}/hosts"
+        with open(hosts, "w") as f:
+            f.write(f"127.0.0.1 localhost {self.host}\n::1 localhost\n")
+        return hosts
+
+    def _tls(self):
+        r = self.root
+        run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+            "-subj", "/CN=Quinar test CA", "-keyout", f"{r}/ca.key", "-out", f"{r}/ca.pem",
+            "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+        run("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", f"/CN={self.host}",
+            "-keyout", f"{r}/site.key", "-out", f"{r}/site.csr")
+        with open(f"{r}/site.ext", "w") as f:
+            f.write(f"subjectAltName=DNS:{self.host}\nextendedKeyUsage=serverAuth\n")
+        run("openssl", "x509", "-req", "-in", f"{r}/site.csr", "-CA", f"{r}/ca.pem", "-CAkey", f"{r}/ca.key",
+            "-CAcreateserial", "-days", "2", "-extfile", f"{r}/site.ext", "-out", f"{r}/site.pem")
+        self._bind(f"{r}/ca.pem", "/etc/ssl/certs/ca-certificates.crt")
+
+    def _spawn(self, args, **kw):
+        p = subprocess.Popen(args, **kw)
+        self.procs.append(p)
+        return p
+
+    def _display(self):
+        read_fd, write_fd = os.pipe()
+        self._spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                    pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        if not number:
+            raise Failure("Xvfb did not start")
+        self.display = f":{number}"
+        for d in ("home", "data", "config", "runtime", "cache"):
+            os.makedirs(f"{self.root}/{d}", mode=0o700, exist_ok=True)
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "DISPLAY": self.display,
+            "HOME": f"{self.root}/home",
+            "XDG_DATA_HOME": f"{self.root}/data",
+            "XDG_CONFIG_HOME": f"{self.root}/config",
+            "XDG_CACHE_HOME": f"{self.root}/cache",
+            "XDG_RUNTIME_DIR": f"{self.root}/runtime",
+            "NO_AT_BRIDGE": "1",
+            "LANG": "es_ES.UTF-8" if self._has_spanish() else "C.UTF-8",
+        }
+        self._spawn(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                                        capture_output=True, text=True).stdout.find("window id") >= 0,
+                 "openbox to manage the display")
+
+    @staticmethod
+    def _has_spanish():
+        out = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.lower()
+        return "es_es.utf8" in out.split()
+
+    def _bus(self):
+        out = run("dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1",
+                  f"--address=unix:path={self.root}/runtime/bus").stdout.split()
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = out[0]
+        self.bus_pid = int(out[1])
+
+    def _catcher(self):
+        """The desktop's default application for http, https and mailto."""
+        self.opened_file = f"{self.root}/opened.txt"
+        apps = f"{self.root}/data/applications"
+        os.makedirs(apps, exist_ok=True)
+        with open(f"{apps}/catcher.desktop", "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Catcher\n"
+                    f"Exec=sh -c 'echo \"$1\" >> {self.opened_file}' catcher %u\n"
+                    "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n")
+        with open(f"{self.root}/config/mimeapps.list", "w") as f:
+            f.write("[Default Applications]\n")
+            for s in ("http", "https", "mailto"):
+                f.write(f"x-scheme-handler/{s}=catcher.desktop\n")
+
+    def opened(self):
+        try:
+            with open(self.opened_file) as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    # -- the program
+    def launch(self, args=(), env=None):
+        e = dict(self.env)
+        e.update(env or {})
+        return App(self, self._spawn([self.binary, *args], env=e, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True))
+
+    def x(self, *args):
+        return subprocess.run(list(args), env=self.env, capture_output=True, text=True, timeout=WAIT)
+
+
+class App:
+    """One running instance of the program."""
+
+    def __init__(self, world, proc):
+        self.world = world
+        self.proc = proc
+        self.window = None
+        self._stderr = []
+        threading.Thread(target=self._drain, daemon=True).start()
+
+    def _drain(self):
+        for line in self.proc.stderr:
+            self._stderr.append(line)
+
+    def stderr(self):
+        return "".join(self._stderr)
+
+    def find_window(self):
+        def search():
+            if self.proc.poll() is not None:
+                raise Failure(f"the program exited with {self.proc.returncode}:\n{self.stderr()}")
+            out = self.world.x("xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)).stdout.split()
+            return out[0] if out else None
+
+        self.window = wait_for(search, "the program's window to be mapped")
+        return self.window
+
+    def title(self):
+        r = self.world.x("xdotool", "getwindowname", self.window)
+        return r.stdout.rstrip("\n") if r.returncode == 0 else None
+
+    def wait_title(self, title):
+        wait_for(lambda: self.title() == title, f"the window title to become {title!r} (it is {self.title()!r})")
+
+    def activate(self):
+        self.world.x("xdotool", "windowactivate", "--sync", self.window)
+
+    def key(self, keys):
+        self.activate()
+        self.world.x("xdotool", "key", "--clearmodifiers", keys)
+
+    def geometry(self):
+        out = self.world.x("xdotool", "getwindowgeometry", "--shell", self.window).stdout
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return {k: int(v) for k, v in values.items() if k in ("X", "Y", "WIDTH", "HEIGHT")}
+
+    def pixels(self):
+        """The window's content as (width, height, RGB bytes)."""
+        g = self.geometry()
+        raw = subprocess.run(["import", "-window", self.window, "-depth", "8", "rgb:-"], env=self.world.env,
+                             capture_output=True, timeout=WAIT).stdout
+        return g["WIDTH"], g["HEIGHT"], raw
+
+    def find_colour(self, rgb, minimum=50):
+        """Bounding box centre of the pixels of one colour, or None."""
+        w, h, raw = self.pixels()
+        target = bytes(rgb)
+        xs, ys = [], []
+        for i in range(0, min(len(raw), w * h * 3), 3):
+            if raw[i:i + 3] == target:
+                p = i // 3
+                xs.append(p % w)
+                ys.append(p // w)
+        if len(xs) < minimum:
+            return None
+        return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
+
+    def click(self, x, y):
+        self.activate()
+        self.world.x("xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1")
+
+    def close(self):
+        """Closes the window as a user would (Alt+F4 through the window manager)."""
+        self.key("alt+F4")
+        return self.wait_exit()
+
+    def wait_exit(self, timeout=WAIT):
+        try:
+            self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program did not exit within {timeout:.0f}s")
+        return self.proc.returncode
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGKILL)
+            self.proc.wait()
+
+    def criticals(self):
+        return [l for l in self.stderr().splitlines() if "CRITICAL" in l]
+
+
+def main(tests):
+    """Runs the named scenarios (all when none are given) and reports."""
+    import argparse
+
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--sitio", required=True)
+    parser.add_argument("only", nargs="*")
+    opts = parser.parse_args()
+    enter_namespaces()
+    passed = failed = 0
+    for name, test in tests:
+        if opts.only and name not in opts.only:
+            continue
+        started = time.monotonic()
+        try:
+            with World(opts.binary, opts.sitio) as world:
+                test(world)
+            passed += 1
+            print(f"PASS {name} ({time.monotonic() - started:.1f}s)", flush=True)
+        except Exception as e:  # noqa: BLE001 - every failure is reported the same way
+            failed += 1
+            print(f"FAIL {name}: {type(e).__name__}: {e}", flush=True)
+            if not isinstance(e, Failure):
+                traceback.print_exc()
+    print(f"{passed} passed, {failed} failed")
+    sys.exit(1 if failed or not passed else 0)

@@ -1,0 +1,88 @@
+#include "content/assets.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "content/mime_sniff.h"
+
+namespace quinar::content {
+namespace {
+
+std::string source_file(const char* path) {
+  std::ifstream in(std::string(QUINAR_SOURCE_DIR) + path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(AssetTable, HoldsTheStartPageCompressed) {
+  const auto table = embedded_assets();
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0].key, "/index.html");
+  const std::string page = source_file("/web/index.html");
+  EXPECT_LT(table[0].brotli.size(), page.size() / 2) << "the page should stay compressed in the program";
+  const auto bytes = lookup(table, "index.html");
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), page);
+}
+
+TEST(AssetTable, LookupIsExact) {
+  const auto table = embedded_assets();
+  EXPECT_TRUE(lookup(table, "/index.html"));
+  for (const char* miss : {"/Index.html", "/index.htm", "/index.html/", "//index.html", "", "/"}) {
+    EXPECT_FALSE(lookup(table, miss)) << miss;
+  }
+}
+
+TEST(AssetKey, PutsOneSlashInFront) {
+  EXPECT_EQ(asset_key("index.html"), "/index.html");
+  EXPECT_EQ(asset_key("/index.html"), "/index.html");
+  EXPECT_EQ(asset_key("//x"), "//x");
+  EXPECT_EQ(asset_key(""), "/");
+}
+
+TEST(Brotli, RejectsCorruptAndTruncatedStreams) {
+  const auto good = embedded_assets()[0].brotli;
+  EXPECT_FALSE(brotli_decode(good.first(good.size() / 2))) << "a stream that ends early";
+  std::vector<std::uint8_t> trailing(good.begin(), good.end());
+  trailing.push_back(0);
+  EXPECT_FALSE(brotli_decode(trailing)) << "bytes after the end of the stream";
+  const std::vector<std::uint8_t> garbage = {0xff, 0xff, 0xff, 0xff, 0x00, 0x12};
+  EXPECT_FALSE(brotli_decode(garbage));
+}
+
+struct SniffCase {
+  const char* body;
+  bool html;
+};
+
+class Sniff : public testing::TestWithParam<SniffCase> {};
+
+TEST_P(Sniff, RecognisesTheHtmlRows) {
+  const std::string body = GetParam().body;
+  const auto type = sniff_mime({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
+  EXPECT_EQ(type.has_value(), GetParam().html) << body;
+  if (type) {
+    EXPECT_EQ(*type, "text/html");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Sniff,
+    testing::Values(SniffCase{"<!doctype html>", true}, SniffCase{"<!DOCTYPE HTML>", true},
+                    SniffCase{" \t\n\f\r<html>", true}, SniffCase{"<HtMl lang=es>", true}, SniffCase{"<head>", true},
+                    SniffCase{"<script>", true}, SniffCase{"<iframe ", true}, SniffCase{"<h1>", true},
+                    SniffCase{"<div>", true}, SniffCase{"<font>", true}, SniffCase{"<table>", true},
+                    SniffCase{"<a href=x>", true}, SniffCase{"<style>", true}, SniffCase{"<title>", true},
+                    SniffCase{"<b>", true}, SniffCase{"<body>", true}, SniffCase{"<br>", true}, SniffCase{"<p>", true},
+                    SniffCase{"<!-- x -->", true},
+                    // The tag must end in a space or ">".
+                    SniffCase{"<html", false}, SniffCase{"<htmlx>", false}, SniffCase{"<a\n", false},
+                    SniffCase{"<bx>", false}, SniffCase{"<!doctype htm>", false},
+                    // Only those five whitespace bytes may come first.
+                    SniffCase{"\v<html>", false}, SniffCase{"x<html>", false}, SniffCase{"", false},
+                    SniffCase{"{\"json\": true}", false}));
+
+}  // namespace
+}  // namespace quinar::content
