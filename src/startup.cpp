@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <variant>
 
+#include <glib.h>
+
+#include "config.h"
 #include "main_window.h"
 #include "shell/app.h"
 
@@ -17,6 +20,11 @@ void fatal(const std::string& report) {
 
 int run_application(std::vector<std::string> args) {
   (void)args;
+  // The program name becomes the X11 WM_CLASS and the Wayland app id, which
+  // docks match against the desktop entry's name. The GTK application itself
+  // keeps no id.
+  g_set_prgname(std::string(kConfig.identifier()).c_str());
+
   shell::AppBuilder builder;
   builder.setup(create_main_window);
 
