@@ -94,6 +94,31 @@ def window_and_keys(world):
     expect_clean_exit(app)
 
 
+def history_buttons(world):
+    """Mouse buttons 8 and 9 reach the page as buttons 3 and 4, then go back
+    and forward in its history."""
+    world.site.start()
+    app = world.launch()
+    land_on_site(world, app)
+    link = wait_for(lambda: app.find_colour((0xFF, 0x00, 0xFF)), "the link to /app/b")
+    app.click(*link)
+    wait_for(lambda: world.site.reports[-1]["href"].endswith("/app/b"), "the page /app/b")
+
+    def press(button, expected_path, page_button):
+        before_reports, before_events = len(world.site.reports), len(world.site.events)
+        app.world.x("xdotool", "mousemove", "--window", app.window, "400", "300", "click", str(button))
+        wait_for(lambda: len(world.site.reports) > before_reports and
+                 world.site.reports[-1]["href"].endswith(expected_path),
+                 f"button {button} to bring back {expected_path}")
+        events = [(e["type"], e["button"]) for e in world.site.events[before_events:]]
+        expect(events[:2] == [("mousedown", page_button), ("mouseup", page_button)],
+               f"button {button} should reach the page as {page_button}: {events}")
+
+    press(8, "/app/", 3)
+    press(9, "/app/b", 4)
+    expect_clean_exit(app)
+
+
 def no_display(world):
     app = world.launch(env={"DISPLAY": "", "WAYLAND_DISPLAY": ""})
     code = app.wait_exit()
@@ -142,6 +167,7 @@ if __name__ == "__main__":
         ("first_start_online", first_start_online),
         ("first_start_offline_then_retry", first_start_offline_then_retry),
         ("window_and_keys", window_and_keys),
+        ("history_buttons", history_buttons),
         ("no_display", no_display),
         ("nvidia_workaround", nvidia_workaround),
     ])

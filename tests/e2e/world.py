@@ -60,20 +60,27 @@ def run(*args, **kw):
 # ---------------------------------------------------------------- the site
 
 SITE_PAGE = """<!doctype html>
-<html><head><meta charset="utf-8"><title>Quinar Sitio</title></head>
-<body style="background:#202020;color:#eee">
-<h1>Sitio de prueba</h1>
-<p><a id="fuera" href="https://otro.example/pagina">fuera</a></p>
+<html><head><meta charset="utf-8"><title>Quinar Sitio</title>
+<style>body { margin: 0; background: #202020; color: #eee; } a.box { display: block; width: 200px; height: 80px; }</style>
+</head>
+<body>
+<a class="box" id="b" href="/app/b" style="background: #ff00ff">b</a>
 <script>
-const report = {
+const post = (path, data) => fetch(path, { method: "POST", body: JSON.stringify(data) });
+for (const type of ["mousedown", "mouseup"]) {
+  // A beacon survives the navigation that the event may start.
+  addEventListener(type, (e) => navigator.sendBeacon("/app/event", JSON.stringify({
+    type, button: e.button, detail: e.detail, x: e.clientX, y: e.clientY, target: e.target.localName,
+  })));
+}
+// pageshow also fires when the page comes back from the page cache.
+addEventListener("pageshow", () => post("/app/report", {
   marker: window.quinarEscritorio === undefined ? null : window.quinarEscritorio,
   webkit: typeof window.webkit,
   href: location.href,
   historyLength: history.length,
   language: navigator.language,
-};
-fetch("/app/report", { method: "POST", body: JSON.stringify(report) })
-  .then(() => { document.title = "Quinar Sitio · listo"; });
+}).then(() => { document.title = "Quinar Sitio · listo"; }));
 </script>
 </body></html>
 """
@@ -87,6 +94,7 @@ class Site:
         self.page = page
         self.requests = []  # (method, path, accept)
         self.reports = []
+        self.events = []
         self.lock = threading.Lock()
         self.certfile, self.keyfile = certfile, keyfile
         self.server = None
@@ -102,7 +110,8 @@ class Site:
                 with site.lock:
                     site.requests.append((self.command, self.path, self.headers.get("Accept", "")))
                     if body is not None:
-                        site.reports.append(json.loads(body))
+                        kind = site.events if self.path == "/app/event" else site.reports
+                        kind.append(json.loads(body))
 
             def do_GET(self):
                 self._record()
