@@ -10,7 +10,12 @@
 #include "config.h"
 #include "content/local_scheme.h"
 #include "content/scheme_handler.h"
+#include "desktop_opener.h"
+#include "navigation.h"
 #include "page_script.h"
+#include "startup.h"
+#include "url/url.h"
+#include "web_view_policy.h"
 #include "shell/app.h"
 #include "shell/glib_ptr.h"
 #include "shell/web_view_defaults.h"
@@ -86,6 +91,9 @@ std::optional<std::string> web_data_dir(const xdg::Environment& env) {
 }
 
 std::optional<std::string> create_main_window(shell::App& app) {
+  auto site = url::parse(kConfig.sitio());
+  if (!site) fatal("SITIO es una dirección válida: " + std::string(kConfig.sitio()) + " is not a valid URL");
+
   auto made = make_context();
   if (auto* error = std::get_if<std::string>(&made)) return *error;
   auto& context = std::get<glib::Ref<WebKitWebContext>>(made);
@@ -105,6 +113,10 @@ std::optional<std::string> create_main_window(shell::App& app) {
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
                                             "user-content-manager", scripts.get(), nullptr));
   shell::apply_web_view_defaults(view);
+  const ExternalOpening opening(std::chrono::system_clock::now, open_on_desktop);
+  install_navigation_policy(view, std::make_unique<NavigationPolicy>(
+                                      std::move(*site), std::string(kConfig.local_scheme()),
+                                      [opening](const url::Url& target) { opening.open(target); }));
   webkit_web_view_set_background_color(view, &kBackground);
 
   auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));

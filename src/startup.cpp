@@ -8,6 +8,7 @@
 
 #include "config.h"
 #include "main_window.h"
+#include "session/window_state_service.h"
 #include "shell/app.h"
 
 namespace quinar {
@@ -26,6 +27,7 @@ int run_application(std::vector<std::string> args) {
   g_set_prgname(std::string(kConfig.identifier()).c_str());
 
   shell::AppBuilder builder;
+  builder.service(std::make_unique<session::WindowStateService>());
   builder.setup(create_main_window);
 
   auto built = builder.build();

@@ -1,0 +1,58 @@
+#include "session/window_state_service.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "shell/app.h"
+#include "shell/gtk_window_ops.h"
+#include "shell/window.h"
+
+namespace quinar::session {
+
+using shell::WindowEvent;
+
+WindowStateService::WindowStateService(xdg::Environment env, std::uint32_t flags)
+    : env_(std::move(env)), flags_(flags) {}
+
+std::optional<std::string> WindowStateService::init(shell::App&) {
+  states_ = std::make_unique<WindowStates>(load_state_table(app_config_dir(env_)), flags_);
+  return std::nullopt;
+}
+
+void WindowStateService::window_created(shell::App&, shell::Window& window) {
+  if (!states_) return;
+  shell::GtkWindowOps ops(window);
+  states_->window_created(window.label(), ops);
+}
+
+void WindowStateService::window_event(shell::App&, shell::Window& window,
+                                      const WindowEvent& event) {
+  if (!states_) return;
+  shell::GtkWindowOps ops(window);
+  switch (event.kind) {
+    case WindowEvent::Kind::Moved:
+      states_->moved(window.label(), ops, {event.x, event.y});
+      break;
+    case WindowEvent::Kind::Resized:
+      states_->resized(window.label(), ops,
+                       {static_cast<std::uint32_t>(std::max(0, event.width)),
+                        static_cast<std::uint32_t>(std::max(0, event.height))});
+      break;
+    case WindowEvent::Kind::CloseRequested:
+      states_->close_requested(window.label(), ops);
+      break;
+  }
+}
+
+void WindowStateService::exit_notification(shell::App& app) {
+  if (!states_) return;
+  auto dir = app_config_dir(env_);
+  if (!dir) return;
+  (void)states_->save(*dir, [&app](const std::string& label) -> std::unique_ptr<shell::WindowOps> {
+    shell::Window* window = app.find_window(label);
+    if (!window) return nullptr;
+    return std::make_unique<shell::GtkWindowOps>(*window);
+  });
+}
+
+}  // namespace quinar::session
