@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""The site stays in the window; every other address goes to the desktop's
+default application, at most once a second, and no new window ever opens."""
+
+import time
+
+from world import Failure, main, wait_for
+
+# Each control is a coloured block, so the test clicks it like a user.
+CONTROLS = {
+    "outside": ((0xFF, 0x00, 0x00), '<a class="box" href="https://otro.example/pagina?x=1#y">fuera</a>'),
+    "blank": ((0x00, 0xFF, 0x00), '<a class="box" target="_blank" href="/app/nueva">nueva</a>'),
+    "open": ((0x00, 0x00, 0xFF), '<button class="box" onclick="window.open(location.origin + \'/app/nueva\')">'
+                                 'open</button>'),
+    "mailto": ((0xFF, 0xFF, 0x00), '<a class="box" href="mailto:ana@example.com">correo</a>'),
+    "mailto_subject": ((0x00, 0xFF, 0xFF), '<a class="box" href="mailto:ana@example.com?subject=hola">asunto</a>'),
+    "download": ((0xFF, 0x80, 0x00), '<a class="box" href="/app/descargas/informe.pdf">descarga</a>'),
+    "frame": ((0x80, 0x00, 0xFF), '<button class="box" onclick="const f = document.createElement(\'iframe\');'
+                                  ' f.src = \'https://otro.example/marco\'; document.body.append(f)">marco</button>'),
+    "root": ((0xFF, 0x00, 0x80), '<a class="box" href="/">raiz</a>'),
+}
+
+
+def nav_page():
+    rows = []
+    for name, (rgb, html) in CONTROLS.items():
+        colour = "#%02x%02x%02x" % rgb
+        rows.append(html.replace('class="box"', f'class="box" id="{name}" style="background: {colour}"', 1))
+    return """<!doctype html>
+<html><head><meta charset="utf-8"><title>Quinar Sitio</title>
+<style>body { margin: 0; background: #202020; display: flex; flex-wrap: wrap; }
+.box { display: block; width: 150px; height: 60px; border: 0; margin: 4px; color: transparent; }</style></head>
+<body>%s
+<script>
+addEventListener("pageshow", () => fetch("/app/report", { method: "POST", body: JSON.stringify({
+  href: location.href, historyLength: history.length }) }).then(() => { document.title = "Quinar Sitio · listo"; }));
+</script></body></html>""" % "\n".join(rows)
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def start(world):
+    world.site.page = nav_page()
+    world.site.start()
+    app = world.launch()
+    app.find_window()
+    app.wait_title("Quinar Sitio · listo")
+    return app
+
+
+def click(app, name):
+    centre = wait_for(lambda: app.find_colour(CONTROLS[name][0]), f"the control {name!r}")
+    app.click(*centre)
+
+
+def pause_for_gap():
+    # The external opening takes at most one address a second.
+    time.sleep(1.1)
+
+
+def settle(world, app, what):
+    """Lets an action that should change nothing reach the program: a
+    reload afterwards must land, so anything queued before it has been
+    decided."""
+    before = world.site.report_count()
+    app.key("F5")
+    wait_for(lambda: world.site.report_count() > before, f"the page to reload after {what}")
+
+
+def window_count(world, app):
+    return len(world.x("xdotool", "search", "--onlyvisible", "--pid", str(app.proc.pid)).stdout.split())
+
+
+def outside_links(world):
+    app = start(world)
+    click(app, "outside")
+    wait_for(lambda: world.opened() == ["https://otro.example/pagina?x=1#y"], "the outside link to be handed out")
+    settle(world, app, "the outside click")
+    expect(world.site.reports[-1]["href"] == world.sitio, "the window stays on its page")
+
+    # Two quick outside clicks open once; a third after a second opens again.
+    pause_for_gap()
+    click(app, "outside")
+    click(app, "outside")
+    wait_for(lambda: len(world.opened()) == 2, "the first of two quick clicks to be handed out")
+    settle(world, app, "two quick clicks")
+    expect(len(world.opened()) == 2, f"two quick clicks open once: {world.opened()}")
+    pause_for_gap()
+    click(app, "outside")
+    wait_for(lambda: len(world.opened()) == 3, "a click a second later to be handed out")
+
+    # The site's root and download paths leave the application too.
+    for name, address in (("root", "https://%s/" % world.host),
+                          ("download", world.sitio + "descargas/informe.pdf")):
+        pause_for_gap()
+        click(app, name)
+        wait_for(lambda: world.opened()[-1:] == [address], f"{address} to be handed out")
+    settle(world, app, "the download link")
+    expect(world.site.reports[-1]["href"] == world.sitio, "the window is still on the site's page")
+    expect("/app/descargas/informe.pdf" not in [p for (_, p, _) in world.site.requests], "the download never loads")
+    expect(app.close() == 0, "closing exits 0")
+
+
+def new_windows(world):
+    app = start(world)
+    # A "_blank" link to the site loads in the same window.
+    click(app, "blank")
+    wait_for(lambda: world.site.reports[-1]["href"] == world.sitio + "nueva", "the _blank link to load in the window")
+    expect(world.opened() == [], f"a _blank link to the site is not handed out: {world.opened()}")
+    expect(window_count(world, app) == 1, "no new window appears")
+
+    # window.open of the same address goes to the desktop instead.
+    click(app, "open")
+    wait_for(lambda: world.opened() == [world.sitio + "nueva"], "window.open's address to be handed out")
+    settle(world, app, "window.open")
+    expect(window_count(world, app) == 1, "window.open opens no new window")
+    expect(app.close() == 0, "closing exits 0")
+
+
+def mail_and_frames(world):
+    app = start(world)
+    click(app, "mailto")
+    wait_for(lambda: world.opened() == ["mailto:ana@example.com"], "a plain mailto to be handed out")
+    pause_for_gap()
+    click(app, "mailto_subject")
+    settle(world, app, "a mailto with a subject")
+    expect(world.opened() == ["mailto:ana@example.com"], f"a mailto with a subject opens nothing: {world.opened()}")
+
+    pause_for_gap()
+    click(app, "frame")
+    wait_for(lambda: world.opened()[-1:] == ["https://otro.example/marco"], "the frame's address to be handed out")
+    expect(world.site.reports[-1]["href"] == world.sitio, "the window stays on its page")
+    expect(app.close() == 0, "closing exits 0")
+    expect(not app.criticals(), "critical warnings:\n" + "\n".join(app.criticals()))
+
+
+if __name__ == "__main__":
+    main([
+        ("outside_links", outside_links),
+        ("new_windows", new_windows),
+        ("mail_and_frames", mail_and_frames),
+    ])
