@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "driver_workaround.h"
+#include "fatal.h"
 #include "startup.h"
 
 int main(int argc, char** argv) {

@@ -13,13 +13,11 @@
 #include "desktop_opener.h"
 #include "navigation.h"
 #include "page_script.h"
-#include "startup.h"
+#include "fatal.h"
 #include "url/url.h"
 #include "web_view_policy.h"
-#include "shell/app.h"
 #include "shell/glib_ptr.h"
-#include "shell/web_view_defaults.h"
-#include "shell/window.h"
+#include "web_view_defaults.h"
 
 namespace quinar {
 
@@ -90,7 +88,7 @@ std::optional<std::string> web_data_dir(const xdg::Environment& env) {
   return *home + "/" + std::string(kConfig.identifier());
 }
 
-std::optional<std::string> create_main_window(shell::App& app) {
+std::optional<std::string> create_main_window(const AdoptWindow& adopt) {
   auto site = url::parse(kConfig.sitio());
   if (!site) fatal("SITIO es una dirección válida: " + std::string(kConfig.sitio()) + " is not a valid URL");
 
@@ -112,7 +110,7 @@ std::optional<std::string> create_main_window(shell::App& app) {
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
                                             "user-content-manager", scripts.get(), nullptr));
-  shell::apply_web_view_defaults(view);
+  apply_web_view_defaults(view);
   const ExternalOpening opening(std::chrono::system_clock::now, open_on_desktop);
   install_navigation_policy(view, std::make_unique<NavigationPolicy>(
                                       std::move(*site), std::string(kConfig.local_scheme()),
@@ -134,7 +132,7 @@ std::optional<std::string> create_main_window(shell::App& app) {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
   gtk_widget_show_all(GTK_WIDGET(window));
-  app.adopt_window(kMainWindowLabel, window);
+  adopt(window);
   webkit_web_view_load_uri(view, first_page.c_str());
   return std::nullopt;
 }

@@ -6,19 +6,15 @@
 #include <string>
 
 #include "session/xdg.h"
+#include "web_module.h"
 
 namespace quinar {
-
-namespace shell {
-class App;
-}
-
-inline constexpr char kMainWindowLabel[] = "main";
 
 // <data home>/com.tesbra.quinar; nothing when no data home can be found.
 std::optional<std::string> web_data_dir(const xdg::Environment& env);
 
-// The setup hook: creates and shows the window. On failure: the error text.
-std::optional<std::string> create_main_window(shell::App& app);
+// Creates and shows the window, hands it to adopt, then starts loading the
+// start page. On failure: the error text.
+std::optional<std::string> create_main_window(const AdoptWindow& adopt);
 
 }  // namespace quinar

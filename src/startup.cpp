@@ -1,23 +1,33 @@
 #include "startup.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <variant>
 
 #include <glib.h>
 
 #include "config.h"
-#include "main_window.h"
+#include "fatal.h"
 #include "session/window_state_service.h"
 #include "shell/app.h"
+#include "web_module_loader.h"
 
 namespace quinar {
 
-void fatal(const std::string& report) {
-  std::fprintf(stderr, "%s\n", report.c_str());
-  std::fflush(stderr);
-  std::abort();
+namespace {
+
+// The setup hook: the web module makes the window "main".
+shell::SetupHook create_main_window(std::shared_ptr<std::unique_ptr<WebModuleLoader>> web) {
+  return [web](shell::App& app) -> std::optional<std::string> {
+    auto entry = (*web)->entry();
+    if (auto* failure = std::get_if<std::string>(&entry)) return *failure;
+    const AdoptWindow adopt = [&app](GtkWindow* window) { app.adopt_window(kMainWindowLabel, window); };
+    std::string error;
+    if (!std::get<CreateMainWindowFn>(entry)(&adopt, &error)) return error;
+    return std::nullopt;
+  };
 }
+
+}  // namespace
 
 int run_application(std::vector<std::string> args) {
   (void)args;
@@ -28,7 +38,8 @@ int run_application(std::vector<std::string> args) {
 
   shell::AppBuilder builder;
   builder.service(std::make_unique<session::WindowStateService>());
-  builder.setup(create_main_window);
+  auto web = std::make_shared<std::unique_ptr<WebModuleLoader>>();
+  builder.setup(create_main_window(web));
 
   auto built = builder.build();
   if (auto* failed = std::get_if<shell::AppBuilder::GtkInitFailed>(&built)) {
@@ -38,6 +49,9 @@ int run_application(std::vector<std::string> args) {
     fatal("no se pudo abrir Quinar: " + failed->message);
   }
   auto& app = std::get<std::unique_ptr<shell::App>>(built);
+  // Only the first instance gets here: load the web engine while the loop
+  // starts.
+  *web = std::make_unique<WebModuleLoader>();
 
   const auto outcome = app->run();
   if (outcome.setup_error) {

@@ -126,6 +126,20 @@ def no_display(world):
     expect("Failed to initialize gtk backend!" in app.stderr(), f"the report names the failure:\n{app.stderr()}")
 
 
+def setup_failure(world):
+    """The program without its web module: the setup hook fails."""
+    import shutil
+    lonely = f"{world.root}/lonely/quinar"
+    os.makedirs(os.path.dirname(lonely))
+    shutil.copy(world.binary, lonely)
+    world.binary = lonely
+    app = world.launch()
+    code = app.wait_exit()
+    expect(code == -6, f"a failed setup hook aborts (SIGABRT), got {code}")
+    expect("Failed to setup app: error encountered during setup hook: cannot load the web module" in app.stderr(),
+           f"the report names the failure:\n{app.stderr()}")
+
+
 def web_process_environment(app):
     """The environment of the web process that the program started."""
     def find():
@@ -169,5 +183,6 @@ if __name__ == "__main__":
         ("window_and_keys", window_and_keys),
         ("history_buttons", history_buttons),
         ("no_display", no_display),
+        ("setup_failure", setup_failure),
         ("nvidia_workaround", nvidia_workaround),
     ])

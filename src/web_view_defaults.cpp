@@ -1,8 +1,8 @@
-#include "shell/web_view_defaults.h"
+#include "web_view_defaults.h"
 
 #include <cstdio>
 
-namespace quinar::shell {
+namespace quinar {
 
 namespace {
 
@@ -78,4 +78,4 @@ void apply_web_view_defaults(WebKitWebView* view) {
   g_signal_connect(view, "button-release-event", G_CALLBACK(on_button), state);
 }
 
-}  // namespace quinar::shell
+}  // namespace quinar

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace quinar::shell {
+namespace quinar {
 
 void apply_web_view_defaults(WebKitWebView* view);
 
@@ -15,4 +15,4 @@ void apply_web_view_defaults(WebKitWebView* view);
 std::string history_button_script(bool press, unsigned gdk_button, double x, double y, double zoom, int detail,
                                   bool ctrl, bool meta, bool shift, bool alt);
 
-}  // namespace quinar::shell
+}  // namespace quinar

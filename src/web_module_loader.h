@@ -1,0 +1,28 @@
+// Loads the web module on a thread of its own, so that mapping the web
+// engine's libraries overlaps with the rest of start-up.
+#pragma once
+
+#include <future>
+#include <string>
+#include <variant>
+
+#include "web_module.h"
+
+namespace quinar {
+
+class WebModuleLoader {
+ public:
+  // Starts loading at once.
+  WebModuleLoader();
+  // Waits for the load: the entry point, or why it failed.
+  std::variant<CreateMainWindowFn, std::string> entry();
+
+ private:
+  std::future<std::variant<CreateMainWindowFn, std::string>> loading_;
+};
+
+// Where the module lives: beside the program (the build tree), else in
+// ../lib/quinar/ (an installed program).
+std::string web_module_path(const std::string& program_dir, bool (*exists)(const std::string&));
+
+}  // namespace quinar
