@@ -7,6 +7,7 @@
 
 #include "config.h"
 #include "fatal.h"
+#include "session/single_instance_service.h"
 #include "session/window_state_service.h"
 #include "shell/app.h"
 #include "web_module_loader.h"
@@ -30,13 +31,16 @@ shell::SetupHook create_main_window(std::shared_ptr<std::unique_ptr<WebModuleLoa
 }  // namespace
 
 int run_application(std::vector<std::string> args) {
-  (void)args;
   // The program name becomes the X11 WM_CLASS and the Wayland app id, which
   // docks match against the desktop entry's name. The GTK application itself
   // keeps no id.
   g_set_prgname(std::string(kConfig.identifier()).c_str());
 
   shell::AppBuilder builder;
+  // A second launch hands over and exits while the first service runs,
+  // before the window state is read.
+  builder.service(std::make_unique<session::SingleInstanceService>(std::string(kConfig.identifier()),
+                                                                   std::move(args)));
   builder.service(std::make_unique<session::WindowStateService>());
   auto web = std::make_shared<std::unique_ptr<WebModuleLoader>>();
   builder.setup(create_main_window(web));

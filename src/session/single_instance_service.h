@@ -1,0 +1,52 @@
+// The single-instance service as the shell sees it: registered first, it
+// either keeps the session bus name for the application, hands a second
+// launch over to the running instance and ends the process, or lets the
+// application run without the bus.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/service.h"
+
+namespace quinar::session {
+
+class NameOwner;
+
+// Runs on the D-Bus serving thread, never on the user-interface thread: it
+// must post anything that touches a window.
+using SecondLaunchCallback = std::function<void(
+    shell::App& app, const std::vector<std::string>& argv, const std::string& cwd)>;
+
+// The program's reaction to a second launch: posts un-minimise, show and
+// focus of the window "main" to the user-interface thread, in that order,
+// without waiting. argv and cwd are not used.
+void bring_main_window_forward(shell::App& app, const std::vector<std::string>& argv,
+                               const std::string& cwd);
+
+class SingleInstanceService final : public shell::Service {
+ public:
+  // identifier: the application identifier the bus names derive from.
+  // process_argv: the process's arguments as raw bytes, program name first.
+  SingleInstanceService(std::string identifier, std::vector<std::string> process_argv,
+                        SecondLaunchCallback on_second_launch = bring_main_window_forward);
+  ~SingleInstanceService() override;
+
+  // Owner or no usable bus: nothing. Name taken: forwards the launch and, on
+  // success, ends the process with status 0 through App::exit_now; else the
+  // failure text. Invalid bus names: their failure text.
+  std::optional<std::string> init(shell::App& app) override;
+  // Gives the bus name back (after every exit notification).
+  void release(shell::App& app) override;
+
+ private:
+  std::string identifier_;
+  std::vector<std::string> argv_;
+  SecondLaunchCallback on_second_launch_;
+  std::unique_ptr<NameOwner> owner_;  // declared last: stops serving first
+};
+
+}  // namespace quinar::session
