@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""One instance per session: a second launch hands over to the running one
+over D-Bus and exits 0; the running one brings its window forward."""
+
+import os
+import signal
+import subprocess
+
+from world import App, Failure, main, wait_for
+
+NAME = "com.tesbra.quinar.SingleInstance"
+PATH = "/com/tesbra/quinar/SingleInstance"
+STATE_FILE = "config/com.tesbra.quinar/.window-state.json"
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def gdbus(world, *args, env=None):
+    e = dict(world.env)
+    e.update(env or {})
+    return subprocess.run(["gdbus", *args], env=e, capture_output=True, text=True, timeout=60)
+
+
+def name_has_owner(world):
+    r = gdbus(world, "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+              "--method", "org.freedesktop.DBus.NameHasOwner", NAME)
+    return r.stdout.strip() == "(true,)"
+
+
+def wm_state(world, window):
+    return world.x("xprop", "-id", window, "_NET_WM_STATE").stdout
+
+
+def minimise(world, app):
+    world.x("xdotool", "windowminimize", "--sync", app.window)
+    wait_for(lambda: "_NET_WM_STATE_HIDDEN" in wm_state(world, app.window), "the window to be minimised")
+
+
+def expect_forward(world, app, what):
+    wait_for(lambda: "_NET_WM_STATE_HIDDEN" not in wm_state(world, app.window), f"{what} to un-minimise the window")
+    wait_for(lambda: world.x("xdotool", "getactivewindow").stdout.strip() == app.window,
+             f"{what} to give the window the focus")
+
+
+def visible_windows(world):
+    return world.x("xdotool", "search", "--onlyvisible", "--name", "Quinar").stdout.split()
+
+
+def state_file_snapshot(world):
+    path = os.path.join(world.root, STATE_FILE)
+    try:
+        st = os.stat(path)
+        with open(path, "rb") as f:
+            return (st.st_mtime_ns, f.read())
+    except FileNotFoundError:
+        return None
+
+
+def spawn(world, argv, env):
+    """The program started by another command line or environment."""
+    return App(world, world._spawn(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True))
+
+
+def expect_handed_over(second, what):
+    code = second.wait_exit()
+    expect(code == 0, f"{what} should exit 0, got {code}:\n{second.stderr()}")
+    expect(second.stderr() == "", f"{what} printed:\n{second.stderr()}")
+
+
+def second_launch(world):
+    # A state file from an earlier run, which a second launch must not touch.
+    first = world.launch()
+    first.find_window()
+    expect(first.close() == 0, "the first run exits 0")
+    before = state_file_snapshot(world)
+    expect(before is not None, "a normal exit writes the state file")
+
+    app = world.launch()
+    app.find_window()
+    wait_for(lambda: name_has_owner(world), "the first instance to own the bus name")
+    cases = [
+        ("a launch without arguments", [], None),
+        ("a launch with arguments", ["--abrir", "https://otro.example/", "\udcff"], None),
+        ("a launch from a deleted folder", ["x"], "deleted"),
+    ]
+    for what, args, cwd in cases:
+        minimise(world, app)
+        if cwd == "deleted":
+            gone = os.path.join(world.root, "gone")
+            os.makedirs(gone)
+            second = spawn(world, ["sh", "-c", 'cd "$1" && rmdir "$1" && exec "$0" x', world.binary, gone],
+                           world.env)
+        else:
+            second = world.launch([os.fsencode(a).decode("utf-8", "surrogateescape") for a in args])
+        expect_handed_over(second, what)
+        expect_forward(world, app, what)
+        expect(len(visible_windows(world)) == 1, f"{what} opened a window of its own")
+    expect(state_file_snapshot(world) == before, "a second launch must not touch the window-state file")
+    expect(app.proc.poll() is None, "the first instance keeps running")
+    expect(app.close() == 0, "the first instance exits 0")
+
+    # After a normal exit the next launch owns the name and opens its window.
+    wait_for(lambda: not name_has_owner(world), "the name to be given back")
+    nxt = world.launch()
+    nxt.find_window()
+    wait_for(lambda: name_has_owner(world), "the next launch to own the name")
+    expect(nxt.close() == 0, "the next launch exits 0")
+
+
+def launch_during_start_up(world):
+    app = world.launch()
+    # As soon as the name is owned, and most likely before the window exists.
+    wait_for(lambda: name_has_owner(world), "the first instance to own the bus name", interval=0.005)
+    second = world.launch()
+    expect_handed_over(second, "a launch during start-up")
+    app.find_window()
+    expect(len(visible_windows(world)) == 1, "one window")
+    expect(app.close() == 0, "the first instance exits 0")
+
+
+def bus_interface(world):
+    app = world.launch()
+    app.find_window()
+    wait_for(lambda: name_has_owner(world), "the bus name")
+    xml = gdbus(world, "introspect", "--session", "--xml", "--dest", NAME, "--object-path", PATH).stdout
+    for line in ('<interface name="org.SingleInstance.DBus">', '<method name="ExecuteCallback">',
+                 '<arg type="as" name="argv" direction="in"/>', '<arg type="s" name="cwd" direction="in"/>'):
+        expect(line in xml, f"the introspection data should hold {line}:\n{xml}")
+
+    minimise(world, app)
+    r = gdbus(world, "call", "--session", "--dest", NAME, "--object-path", PATH,
+              "--method", "org.SingleInstance.DBus.ExecuteCallback", "['otro', 'programa']", "/tmp")
+    expect(r.returncode == 0 and r.stdout.strip() == "()", f"a right call gets an empty reply: {r.stdout}{r.stderr}")
+    expect_forward(world, app, "a gdbus call")
+
+    minimise(world, app)
+    r = gdbus(world, "call", "--session", "--dest", NAME, "--object-path", PATH,
+              "--method", "org.SingleInstance.DBus.ExecuteCallback", "/tmp")
+    expect(r.returncode != 0 and "Error" in r.stderr, f"a wrong signature gets an error reply: {r.stdout}{r.stderr}")
+    expect("_NET_WM_STATE_HIDDEN" in wm_state(world, app.window), "a wrong call must not reach the window")
+    r = gdbus(world, "call", "--session", "--dest", NAME, "--object-path", PATH,
+              "--method", "org.freedesktop.DBus.Peer.Ping")
+    expect(r.returncode == 0, f"Peer.Ping answers: {r.stderr}")
+    expect(app.close() == 0, "exits 0")
+    expect(not app.criticals(), "critical warnings:\n" + "\n".join(app.criticals()))
+
+
+def without_a_bus(world):
+    # No bus anywhere: no address, no runtime folder, nothing at /run/user.
+    subprocess.run(["mount", "-t", "tmpfs", "none", "/run/user"], check=False)
+    try:
+        launches = []
+        for _ in range(2):
+            e = {k: v for k, v in world.env.items() if k not in ("DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")}
+            app = spawn(world, [world.binary], e)
+            app.find_window()
+            launches.append(app)
+        expect(len(visible_windows(world)) == 2, "without a bus every launch opens its own window")
+        for app in launches:
+            expect(app.close() == 0, "each exits 0")
+    finally:
+        subprocess.run(["umount", "/run/user"], check=False)
+
+
+def stopped_instance(world):
+    app = world.launch()
+    app.find_window()
+    wait_for(lambda: name_has_owner(world), "the bus name")
+    os.kill(app.proc.pid, signal.SIGSTOP)
+    try:
+        second = world.launch()
+        code = second.wait_exit(timeout=60)  # the bus gives up on the reply after 25 s
+        expect(code == -6, f"the second launch aborts when no reply comes, got {code}")
+        expect("no se pudo abrir Quinar: failed to forward arguments to the running instance: " in second.stderr(),
+               f"the fatal report names the failure:\n{second.stderr()}")
+    finally:
+        os.kill(app.proc.pid, signal.SIGCONT)
+    expect(app.close() == 0, "the first instance still exits 0")
+
+
+if __name__ == "__main__":
+    main([
+        ("second_launch", second_launch),
+        ("launch_during_start_up", launch_during_start_up),
+        ("bus_interface", bus_interface),
+        ("without_a_bus", without_a_bus),
+        ("stopped_instance", stopped_instance),
+    ])
