@@ -1,6 +1,7 @@
 #include "url/host.h"
 
 #include "url/idna.h"
+#include "url/path_rules.h"
 #include "url/percent_encode.h"
 #include "url/utf8.h"
 
@@ -14,8 +15,6 @@ constexpr int kEof = -1;
 // Any part at or above 2^32 fails wherever it stands, so larger values are
 // clamped here instead of overflowing.
 constexpr std::uint64_t kTooBig = std::uint64_t{1} << 32;
-
-bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
 
 std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
   if (input.empty()) return std::nullopt;

@@ -2,9 +2,10 @@
 // input's UTF-8 bytes. Every delimiter is ASCII and every byte >= 0x80 ends
 // up percent-encoded or in a host, so bytes can stand in for code points.
 #include "url/host.h"
+#include "url/input.h"
+#include "url/path_rules.h"
 #include "url/percent_encode.h"
 #include "url/url.h"
-#include "url/utf8.h"
 
 namespace quinar::url {
 namespace {
@@ -34,62 +35,11 @@ enum class State {
   Fragment,
 };
 
-bool is_ascii_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
-char ascii_lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); }
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(static_cast<unsigned char>(a[i])) != b[i]) return false;
-  }
-  return true;
-}
-
-bool is_windows_drive_letter(std::string_view s) {
-  return s.size() == 2 && is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
-}
-
-bool starts_with_windows_drive_letter(std::string_view s) {
-  if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) return false;
-  return s.size() == 2 || s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#';
-}
-
-bool is_single_dot_segment(std::string_view s) { return s == "." || iequals(s, "%2e"); }
-
-bool is_double_dot_segment(std::string_view s) {
-  return s == ".." || iequals(s, ".%2e") || iequals(s, "%2e.") || iequals(s, "%2e%2e");
-}
-
-bool is_c0_control_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
-bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
-
-// Strips leading and trailing C0 controls and spaces, repairs ill-formed
-// UTF-8 and removes tabs and newlines. Copies only when it has to.
-std::string_view clean_input(std::string_view input, std::string& storage) {
-  while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
-  while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
-  if (!is_valid_utf8(input)) {
-    std::string repaired;
-    append_utf8_repaired(repaired, input);
-    storage = std::move(repaired);
-    input = storage;
-  }
-  if (input.find_first_of("\t\n\r") == std::string_view::npos) return input;
-  std::string stripped;
-  stripped.reserve(input.size());
-  for (const char c : input) {
-    if (!is_tab_or_newline(c)) stripped.push_back(c);
-  }
-  storage = std::move(stripped);
-  return storage;
-}
-
 }  // namespace
 
 class Parser {
  public:
-  Parser(std::string_view input, const Url* base) : in_(clean_input(input, storage_)), base_(base) {}
+  Parser(std::string_view input, const Url* base) : in_(prepare_input(input, storage_)), base_(base) {}
 
   std::optional<Url> run();
 
@@ -355,8 +305,8 @@ std::optional<Url> Parser::run() {
           if (base_ != nullptr && base_->scheme_ == "file") {
             url.host_ = base_->host_;
             const std::string_view first = base_->first_segment();
-            if (!starts_with_windows_drive_letter(in_.substr(p)) && first.size() == 2 &&
-                is_windows_drive_letter(first) && first[1] == ':') {
+            if (!starts_with_windows_drive_letter(in_.substr(p)) &&
+                is_normalized_windows_drive_letter(first)) {
               url.path_.push_back('/');
               url.path_ += first;
             }

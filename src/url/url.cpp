@@ -1,5 +1,7 @@
 #include "url/url.h"
 
+#include "url/path_rules.h"
+
 #include <array>
 #include <utility>
 
@@ -43,8 +45,8 @@ void Url::set_scheme(std::string scheme) {
 
 void Url::shorten_path() {
   // A lone drive letter stays: "file:///C:/.." is "file:///C:".
-  if (scheme_ == "file" && path_.size() == 3 && path_[2] == ':' &&
-      ((path_[1] | 0x20) >= 'a' && (path_[1] | 0x20) <= 'z')) {
+  if (scheme_ == "file" && path_.size() == 3 &&
+      is_normalized_windows_drive_letter(std::string_view(path_).substr(1))) {
     return;
   }
   const std::size_t slash = path_.rfind('/');

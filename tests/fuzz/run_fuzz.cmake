@@ -14,12 +14,13 @@ execute_process(
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "configuring the fuzzing project failed")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} -j2 RESULT_VARIABLE status)
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} --target url_fuzz -j2
+                RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "building the fuzzer failed")
 endif()
 
-# Seeds: every input (and base) of urltestdata.json, one file each.
+# Seeds: every input of urltestdata.json, one file each.
 set(seeds ${BINARY_DIR}/seeds)
 file(REMOVE_RECURSE ${seeds})
 file(MAKE_DIRECTORY ${seeds})
