@@ -3,6 +3,7 @@
 #include <memory>
 #include <variant>
 
+#include <gdk/gdk.h>
 #include <glib.h>
 
 #include "config.h"
@@ -53,6 +54,10 @@ int run_application(std::vector<std::string> args) {
     fatal("no se pudo abrir Quinar: " + failed->message);
   }
   auto& app = std::get<std::unique_ptr<shell::App>>(built);
+  // GTK's initialisation names the WM_CLASS class after the program name
+  // with a capital first letter; docks match the desktop entry's
+  // StartupWMClass against it, so both parts are the identifier.
+  gdk_set_program_class(std::string(kConfig.identifier()).c_str());
   // Only the first instance gets here: load the web engine while the loop
   // starts.
   *web = std::make_unique<WebModuleLoader>();
