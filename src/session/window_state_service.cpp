@@ -1,5 +1,7 @@
 #include "session/window_state_service.h"
 
+#include <gdk/gdkwayland.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -15,7 +17,12 @@ WindowStateService::WindowStateService(xdg::Environment env, std::uint32_t flags
     : env_(std::move(env)), flags_(flags) {}
 
 std::optional<std::string> WindowStateService::init(shell::App&) {
-  states_ = std::make_unique<WindowStates>(load_state_table(app_config_dir(env_)), flags_);
+  std::uint32_t flags = flags_;
+  // A Wayland client can neither read nor set its global position: leave
+  // position out there, so the position an X11 session recorded survives.
+  GdkDisplay* display = gdk_display_get_default();
+  if (display && GDK_IS_WAYLAND_DISPLAY(display)) flags &= ~std::uint32_t(kPosition);
+  states_ = std::make_unique<WindowStates>(load_state_table(app_config_dir(env_)), flags);
   return std::nullopt;
 }
 

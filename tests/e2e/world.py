@@ -168,7 +168,8 @@ class Site:
 
 
 class World:
-    def __init__(self, binary, sitio):
+    def __init__(self, binary, sitio, window_manager=True):
+        self.window_manager = window_manager
         self.binary = os.path.abspath(binary)
         self.sitio = sitio
         self.host = urllib.parse.urlsplit(sitio).hostname
@@ -271,6 +272,8 @@ class World:
             "NO_AT_BRIDGE": "1",
             "LANG": "es_ES.UTF-8" if self._has_spanish() else "C.UTF-8",
         }
+        if not self.window_manager:
+            return
         self._spawn(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(lambda: subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
                                         capture_output=True, text=True).stdout.find("window id") >= 0,
@@ -309,10 +312,10 @@ class World:
             return []
 
     # -- the program
-    def launch(self, args=(), env=None):
+    def launch(self, args=(), env=None, cwd=None):
         e = dict(self.env)
         e.update(env or {})
-        return App(self, self._spawn([self.binary, *args], env=e, stdout=subprocess.PIPE,
+        return App(self, self._spawn([self.binary, *args], env=e, cwd=cwd, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, text=True))
 
     def x(self, *args):
@@ -365,6 +368,36 @@ class App:
         values = dict(line.split("=", 1) for line in out.split() if "=" in line)
         return {k: int(v) for k, v in values.items() if k in ("X", "Y", "WIDTH", "HEIGHT")}
 
+    def wm_state(self):
+        """The atom names in the window's _NET_WM_STATE (MAXIMIZED_VERT, ...)."""
+        out = self.world.x("xprop", "-id", self.window, "_NET_WM_STATE").stdout
+        _, _, atoms = out.partition("=")
+        return {a.strip().removeprefix("_NET_WM_STATE_") for a in atoms.split(",") if a.strip()}
+
+    def frame_origin(self):
+        """The top-left corner of the window manager's frame, in root
+        coordinates: the content's position less _NET_FRAME_EXTENTS."""
+        info = self.world.x("xwininfo", "-id", self.window).stdout
+        values = dict(l.strip().split(":", 1) for l in info.splitlines() if ":" in l)
+        x, y = int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+        out = self.world.x("xprop", "-id", self.window, "_NET_FRAME_EXTENTS").stdout
+        _, _, extents = out.partition("=")
+        left, _right, top, _bottom = (int(v) for v in extents.split(",")) if extents.strip() else (0, 0, 0, 0)
+        return x - left, y - top
+
+    def move(self, x, y):
+        """Asks for the window to move (the window manager places it)."""
+        self.world.x("xdotool", "windowmove", self.window, str(x), str(y))
+
+    def resize(self, width, height):
+        """Asks for the window's content area to take this size."""
+        self.world.x("xdotool", "windowsize", self.window, str(width), str(height))
+
+    def set_maximized(self, maximized):
+        """Maximises or restores the window through the window manager."""
+        change = "add" if maximized else "remove"
+        self.world.x("wmctrl", "-i", "-r", self.window, "-b", f"{change},maximized_vert,maximized_horz")
+
     def pixels(self):
         """The window's content as (width, height, RGB bytes)."""
         g = self.geometry()
@@ -411,8 +444,9 @@ class App:
         return [l for l in self.stderr().splitlines() if "CRITICAL" in l]
 
 
-def main(tests):
-    """Runs the named scenarios (all when none are given) and reports."""
+def main(tests, on_request=(), world=None):
+    """Runs the named scenarios (all of `tests` when none are given) and
+    reports. Scenarios in `on_request` run only when named."""
     import argparse
 
     parser = argparse.ArgumentParser()
@@ -422,13 +456,14 @@ def main(tests):
     opts = parser.parse_args()
     enter_namespaces()
     passed = failed = 0
-    for name, test in tests:
-        if opts.only and name not in opts.only:
+    selected = opts.only or [name for name, _ in tests]
+    for name, test in [*tests, *on_request]:
+        if name not in selected:
             continue
         started = time.monotonic()
         try:
-            with World(opts.binary, opts.sitio) as world:
-                test(world)
+            with (world or World)(opts.binary, opts.sitio) as w:
+                test(w)
             passed += 1
             print(f"PASS {name} ({time.monotonic() - started:.1f}s)", flush=True)
         except Exception as e:  # noqa: BLE001 - every failure is reported the same way

@@ -1,0 +1,104 @@
+"""The same private world, but the program runs in a Wayland session:
+Debian's weston nested in Xvfb with its X11 backend, so that xdotool can
+drive it as a user would and screenshots show what the user sees."""
+
+import os
+import subprocess
+
+from world import App, Failure, World, wait_for
+
+SOCKET = "wl-test"
+# What GDK prints when the compositor offers no keyboard; nothing else
+# critical is tolerated.
+KNOWN_CRITICAL = "gdk_seat_get_keyboard: assertion 'GDK_IS_SEAT (seat)' failed"
+
+
+class WaylandWorld(World):
+    def __init__(self, binary, sitio):
+        # weston is the only X client that matters: no X window manager.
+        super().__init__(binary, sitio, window_manager=False)
+
+    def __enter__(self):
+        super().__enter__()
+        runtime = self.env["XDG_RUNTIME_DIR"]
+        self._spawn(["weston", "--backend=x11-backend.so", f"--socket={SOCKET}", "--width=1600", "--height=1000",
+                     "--idle-time=0"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: os.path.exists(f"{runtime}/{SOCKET}"), "weston's Wayland socket")
+        wait_for(lambda: "Weston Compositor" in self.x("xwininfo", "-root", "-children").stdout,
+                 "weston's output window")
+        return self
+
+    def launch(self, args=(), env=None, cwd=None):
+        # A Wayland session as the program sees it: no X display at all.
+        e = {k: v for k, v in self.env.items() if k != "DISPLAY"}
+        e.update({"WAYLAND_DISPLAY": SOCKET, "GDK_BACKEND": "wayland"})
+        e.update(env or {})
+        proc = self._spawn([self.binary, *args], env=e, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           text=True)
+        return WaylandApp(self, proc)
+
+
+class WaylandApp(App):
+    """The program's window as seen on weston's output."""
+
+    def find_window(self):
+        # The window shows #0d1117 (window and start page) before anything.
+        self.window = "root"
+        wait_for(lambda: self._alive() and self.content_box() is not None, "the program's window on weston")
+        return self.window
+
+    def _alive(self):
+        if self.proc.poll() is not None:
+            raise Failure(f"the program exited with {self.proc.returncode}:\n{self.stderr()}")
+        return True
+
+    def pixels(self):
+        raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=self.world.env,
+                             capture_output=True, timeout=60).stdout
+        return 1920, 1080, raw
+
+    def box_of(self, rgb, minimum=100):
+        """The bounding box (left, top, right, bottom) of the rows and
+        columns that hold at least `minimum` pixels of one colour, so that
+        a few stray pixels elsewhere on the screen don't count."""
+        w, h, raw = self.pixels()
+        target = bytes(rgb)
+        rows, cols = [0] * h, [0] * w
+        start = raw.find(target)
+        while start != -1:
+            if start % 3 == 0:
+                p = start // 3
+                rows[p // w] += 1
+                cols[p % w] += 1
+            start = raw.find(target, start + 1)
+        ys = [y for y, n in enumerate(rows) if n >= minimum]
+        xs = [x for x, n in enumerate(cols) if n >= minimum]
+        return (xs[0], ys[0], xs[-1], ys[-1]) if xs and ys else None
+
+    def content_box(self):
+        return self.box_of((0x0D, 0x11, 0x17))
+
+    def click(self, x, y):
+        # weston follows the pointer from its motion events: move in two
+        # steps so that it sees motion inside its window before the press.
+        self.world.x("xdotool", "mousemove", str(x - 5), str(y - 5), "sleep", "0.1", "mousemove", str(x), str(y),
+                     "sleep", "0.1", "click", "1")
+
+    def key(self, keys):
+        self.world.x("xdotool", "key", keys)
+
+    def close_button(self, box):
+        """Where GTK draws the close button: in its own title bar, above the
+        content's top right corner."""
+        left, top, right, bottom = box
+        return right - 17, top - 19
+
+    def close(self, box=None):
+        box = box or self.content_box()
+        if box is None:
+            raise Failure("the window is not on screen")
+        self.click(*self.close_button(box))
+        return self.wait_exit()
+
+    def criticals(self):
+        return [l for l in super().criticals() if KNOWN_CRITICAL not in l]
