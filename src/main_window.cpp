@@ -131,9 +131,16 @@ std::optional<std::string> create_main_window(const AdoptWindow& adopt) {
   g_signal_connect_object(view, "notify::title", G_CALLBACK(follow_title), window, GConnectFlags(0));
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
-  gtk_widget_show_all(GTK_WIDGET(window));
-  adopt(window);
+  // The first load starts before the window is shown: WebKit launches its
+  // helper processes at the first load, and their start-up then overlaps
+  // with the window's realisation and mapping.
   webkit_web_view_load_uri(view, first_page.c_str());
+  // The remembered geometry is applied before the window maps, so the window
+  // manager places it there at once and records it as the geometry to return
+  // to when a restored maximised window is un-maximised. The window is shown
+  // whatever the remembered state says.
+  adopt(window);
+  gtk_widget_show_all(GTK_WIDGET(window));
   return std::nullopt;
 }
 

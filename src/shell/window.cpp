@@ -12,7 +12,18 @@ Window::Window(App& app, std::string label, GtkWindow* window)
   destroy_ = {window_, g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this)};
 }
 
-Window::~Window() = default;
+namespace {
+
+// Window managers move a window in several steps when they maximise it or
+// place it; only the position where a burst of moves ends is reported, so
+// that the position before the burst is the one a move shifts aside.
+constexpr guint kMoveSettleMs = 100;
+
+}  // namespace
+
+Window::~Window() {
+  if (move_timer_) g_source_remove(move_timer_);
+}
 
 gboolean Window::on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
   auto* self = static_cast<Window*>(data);
@@ -32,13 +43,30 @@ gboolean Window::on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer da
   self->last_y_ = y;
   self->last_w_ = w;
   self->last_h_ = h;
-  if (moved) self->app_.window_event(*self, {.kind = WindowEvent::Kind::Moved, .x = x, .y = y});
+  if (moved) {
+    if (self->move_timer_) g_source_remove(self->move_timer_);
+    self->move_timer_ = g_timeout_add(kMoveSettleMs, flush_move, self);
+  }
   if (resized) self->app_.window_event(*self, {.kind = WindowEvent::Kind::Resized, .width = w, .height = h});
   return FALSE;
 }
 
+gboolean Window::flush_move(gpointer data) {
+  auto* self = static_cast<Window*>(data);
+  self->move_timer_ = 0;
+  self->app_.window_event(*self, {.kind = WindowEvent::Kind::Moved, .x = self->last_x_, .y = self->last_y_});
+  return G_SOURCE_REMOVE;
+}
+
+void Window::report_pending_move() {
+  if (!move_timer_) return;
+  g_source_remove(move_timer_);
+  flush_move(this);
+}
+
 gboolean Window::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<Window*>(data);
+  self->report_pending_move();
   self->app_.window_event(*self, {.kind = WindowEvent::Kind::CloseRequested});
   return FALSE;  // nothing vetoes a close
 }
@@ -49,6 +77,9 @@ gboolean Window::on_state(GtkWidget*, GdkEventWindowState* event, gpointer data)
   self->iconified_ = state & GDK_WINDOW_STATE_ICONIFIED;
   self->maximized_ = state & GDK_WINDOW_STATE_MAXIMIZED;
   self->fullscreen_ = state & GDK_WINDOW_STATE_FULLSCREEN;
+  // A move that settled before the window was maximised or made full-screen
+  // is reported first, so that the state change's own moves shift it aside.
+  if (event->changed_mask & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) self->report_pending_move();
   return FALSE;
 }
 

@@ -39,6 +39,8 @@ class Window {
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_state(GtkWidget*, GdkEventWindowState*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean flush_move(gpointer self);
+  void report_pending_move();
 
   App& app_;
   std::string label_;
@@ -48,6 +50,7 @@ class Window {
   bool fullscreen_ = false;
   bool have_geometry_ = false;
   int last_x_ = 0, last_y_ = 0, last_w_ = 0, last_h_ = 0;
+  guint move_timer_ = 0;  // a move waiting for its burst to end
   glib::Connection configure_, delete_, state_, destroy_;
 };
 

@@ -277,7 +277,7 @@ class World:
         self._spawn(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(lambda: subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
                                         capture_output=True, text=True).stdout.find("window id") >= 0,
-                 "openbox to manage the display")
+                 "openbox to manage the display", timeout=2 * WAIT)
 
     @staticmethod
     def _has_spanish():
