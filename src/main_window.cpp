@@ -95,6 +95,9 @@ std::optional<std::string> create_main_window(const AdoptWindow& adopt) {
   auto made = make_context();
   if (auto* error = std::get_if<std::string>(&made)) return *error;
   auto& context = std::get<glib::Ref<WebKitWebContext>>(made);
+  // Every start goes on to the site: resolve its name while the start page
+  // loads.
+  webkit_web_context_prefetch_dns(context.get(), site->hostname().c_str());
 
   const std::string first_page = start_page_uri();
   content::register_local_scheme(context.get(), std::string(kConfig.local_scheme()), content::origin_of(first_page));
@@ -119,6 +122,15 @@ std::optional<std::string> create_main_window(const AdoptWindow& adopt) {
 
   auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window, std::string(kConfig.product_name()).c_str());
+  // The view is a child of the window: the handler cannot outlive either.
+  g_signal_connect_object(view, "notify::title", G_CALLBACK(follow_title), window, GConnectFlags(0));
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+
+  // The first load starts before the window is dressed and shown: WebKit
+  // starts the page's work at the first load, and the icon, style, size,
+  // theme and mapping below then overlap with it.
+  webkit_web_view_load_uri(view, first_page.c_str());
+
   gtk_window_set_icon(window, window_icon().get());
   set_background(window);
   gtk_window_set_default_size(window, int(std::lround(kWidth)), int(std::lround(kHeight)));
@@ -127,14 +139,6 @@ std::optional<std::string> create_main_window(const AdoptWindow& adopt) {
   geometry.min_height = int(std::lround(kMinHeight));
   gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
-  // The view is a child of the window: the handler cannot outlive either.
-  g_signal_connect_object(view, "notify::title", G_CALLBACK(follow_title), window, GConnectFlags(0));
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-
-  // The first load starts before the window is shown: WebKit launches its
-  // helper processes at the first load, and their start-up then overlaps
-  // with the window's realisation and mapping.
-  webkit_web_view_load_uri(view, first_page.c_str());
   // The remembered geometry is applied before the window maps, so the window
   // manager places it there at once and records it as the geometry to return
   // to when a restored maximised window is un-maximised. The window is shown

@@ -21,8 +21,11 @@ bool file_exists(const std::string& path) { return access(path.c_str(), R_OK) ==
 
 std::variant<CreateMainWindowFn, std::string> load() {
   const std::string path = web_module_path(program_dir(), file_exists);
-  // The module stays loaded until the process ends.
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The module stays loaded until the process ends. Lazy binding: with
+  // RTLD_NOW the loader binds every symbol of the web engine's libraries
+  // up front, most of which the program never calls (the module is linked
+  // with --no-undefined, so nothing is left to fail later).
+  void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (!handle) return std::string("cannot load the web module: ") + dlerror();
   void* entry = dlsym(handle, kCreateMainWindowSymbol);
   if (!entry) return std::string("the web module has no entry point: ") + path;

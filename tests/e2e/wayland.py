@@ -79,9 +79,10 @@ class WaylandApp(App):
         return self.box_of((0x0D, 0x11, 0x17))
 
     def click(self, x, y):
-        # weston follows the pointer from its motion events: move in two
-        # steps so that it sees motion inside its window before the press.
-        self.world.x("xdotool", "mousemove", str(x - 5), str(y - 5), "sleep", "0.1", "mousemove", str(x), str(y),
+        # weston takes the pointer in only when it enters its output window:
+        # leave the window (it is 1600x1000 at the screen's corner), come
+        # back in at the target, then press.
+        self.world.x("xdotool", "mousemove", "1900", "1070", "sleep", "0.1", "mousemove", str(x), str(y),
                      "sleep", "0.1", "click", "1")
 
     def key(self, keys):
