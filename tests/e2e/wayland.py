@@ -21,11 +21,16 @@ class WaylandWorld(World):
     def __enter__(self):
         super().__enter__()
         runtime = self.env["XDG_RUNTIME_DIR"]
-        self._spawn(["weston", "--backend=x11-backend.so", f"--socket={SOCKET}", "--width=1600", "--height=1000",
-                     "--idle-time=0"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: os.path.exists(f"{runtime}/{SOCKET}"), "weston's Wayland socket")
-        wait_for(lambda: "Weston Compositor" in self.x("xwininfo", "-root", "-children").stdout,
-                 "weston's output window")
+        try:
+            self._spawn(["weston", "--backend=x11-backend.so", f"--socket={SOCKET}", "--width=1600",
+                         "--height=1000", "--idle-time=0"],
+                        env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_for(lambda: os.path.exists(f"{runtime}/{SOCKET}"), "weston's Wayland socket")
+            wait_for(lambda: "Weston Compositor" in self.x("xwininfo", "-root", "-children").stdout,
+                     "weston's output window")
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
         return self
 
     def launch(self, args=(), env=None, cwd=None):

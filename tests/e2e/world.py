@@ -187,11 +187,16 @@ class World:
     # -- set-up
     def __enter__(self):
         enter_namespaces()
-        self._network()
-        self._tls()
-        self._display()
-        self._bus()
-        self._catcher()
+        try:
+            self._network()
+            self._tls()
+            self._display()
+            self._bus()
+            self._catcher()
+        except BaseException:
+            # Nothing started for a world that failed to come up outlives it.
+            self.__exit__(None, None, None)
+            raise
         self.site = Site(self.host, f"{self.root}/site.pem", f"{self.root}/site.key")
         return self
 
@@ -424,16 +429,28 @@ class App:
         self.world.x("xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1")
 
     def close(self):
-        """Closes the window as a user would (Alt+F4 through the window manager)."""
-        self.key("alt+F4")
+        """Closes the window as its title bar's close button does: the window
+        manager asks the program to close it (WM_DELETE_WINDOW)."""
+        self.world.x("wmctrl", "-i", "-c", self.window)
         return self.wait_exit()
 
     def wait_exit(self, timeout=WAIT):
         try:
             self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            raise Failure(f"the program did not exit within {timeout:.0f}s")
+            raise Failure(f"the program did not exit within {timeout:.0f}s; {self.describe()}")
         return self.proc.returncode
+
+    def describe(self):
+        """What the program is doing, for a failure message: its windows and
+        where its threads are."""
+        windows = self.world.x("xdotool", "search", "--pid", str(self.proc.pid)).stdout.split()
+        stacks = ""
+        if shutil.which("gdb"):
+            out = subprocess.run(["gdb", "-p", str(self.proc.pid), "-batch", "-ex", "thread apply all bt 12"],
+                                 capture_output=True, text=True, timeout=60).stdout
+            stacks = "\n".join(l for l in out.splitlines() if l.startswith(("#", "Thread")))
+        return f"windows {windows}; active {self.world.x('xdotool', 'getactivewindow').stdout.strip()}\n{stacks}"
 
     def kill(self):
         if self.proc.poll() is None:
