@@ -4,7 +4,7 @@ default application, at most once a second, and no new window ever opens."""
 
 import time
 
-from world import Failure, main, wait_for
+from world import expect, main, wait_for
 
 # Each control is a coloured block, so the test clicks it like a user.
 CONTROLS = {
@@ -35,11 +35,6 @@ def nav_page():
 addEventListener("pageshow", () => fetch("/app/report", { method: "POST", body: JSON.stringify({
   href: location.href, historyLength: history.length }) }).then(() => { document.title = "Quinar Sitio · listo"; }));
 </script></body></html>""" % "\n".join(rows)
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def start(world):

@@ -6,16 +6,11 @@ import os
 import signal
 import subprocess
 
-from world import App, Failure, main, wait_for
+from world import App, expect, main, wait_for
 
 NAME = "com.tesbra.quinar.SingleInstance"
 PATH = "/com/tesbra/quinar/SingleInstance"
 STATE_FILE = "config/com.tesbra.quinar/.window-state.json"
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def gdbus(world, *args, env=None):

@@ -7,22 +7,11 @@ import os
 import subprocess
 import time
 
-from world import Failure, main, wait_for
+from world import Failure, expect, expect_clean_exit, main, wait_for
 
 SITE_TITLE = "Quinar Sitio"
 READY_TITLE = "Quinar Sitio · listo"
 BUTTON = (0x14, 0x1A, 0x23)  # the retry button's background
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def expect_clean_exit(app):
-    code = app.close()
-    expect(code == 0, f"closing the window should exit 0, got {code}\n{app.stderr()}")
-    expect(not app.criticals(), "critical warnings on stderr:\n" + "\n".join(app.criticals()))
 
 
 def land_on_site(world, app):

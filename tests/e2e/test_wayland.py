@@ -8,15 +8,10 @@ import os
 
 from test_navigation import CONTROLS, nav_page
 from wayland import WaylandWorld
-from world import Failure, main, wait_for
+from world import expect, main, wait_for
 
 STATE_FILE = "config/com.tesbra.quinar/.window-state.json"
 SITE_BACKGROUND = (0x20, 0x20, 0x20)
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def land(world, app):

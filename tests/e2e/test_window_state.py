@@ -8,24 +8,13 @@ is enough for all of this, so the site is never started."""
 import json
 import os
 
-from world import Failure, main, wait_for
+from world import Failure, expect, expect_clean_exit, main, wait_for
 
 APP_ID = "com.tesbra.quinar"
 STATE_FILE = ".window-state.json"
 FIELDS = ("width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible", "decorated", "fullscreen")
 MAXIMIZED = {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"}
 SCALE_TWO = {"GDK_SCALE": "2"}
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def expect_clean_exit(app):
-    code = app.close()
-    expect(code == 0, f"closing the window should exit 0, got {code}\n{app.stderr()}")
-    expect(not app.criticals(), "critical warnings on stderr:\n" + "\n".join(app.criticals()))
 
 
 # ---------------------------------------------------------------- the file

@@ -30,6 +30,18 @@ class Failure(Exception):
     pass
 
 
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def expect_clean_exit(app):
+    """Closes the window; the program must exit 0 with no critical warning."""
+    code = app.close()
+    expect(code == 0, f"closing the window should exit 0, got {code}\n{app.stderr()}")
+    expect(not app.criticals(), "critical warnings on stderr:\n" + "\n".join(app.criticals()))
+
+
 def wait_for(predicate, what, timeout=WAIT, interval=0.1):
     """Polls until predicate() is truthy; fails with `what` after timeout."""
     deadline = time.monotonic() + timeout

@@ -23,7 +23,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
 import pngfile  # noqa: E402
 from check_packaging import Identity, read_desktop  # noqa: E402
-from world import Failure, World, enter_namespaces  # noqa: E402
+from world import Failure, World, enter_namespaces, expect  # noqa: E402
 
 READY_TITLE = "Quinar Sitio · listo"
 TOLERANCE = 2
@@ -37,11 +37,6 @@ ICON_PIXELS = [
     ((9, 16), (0x26, 0xA6, 0x9A, 255)),  # green candle body
     ((22, 16), (0xEF, 0x53, 0x50, 255)),  # red candle body
 ]
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def close_cleanly(app):
