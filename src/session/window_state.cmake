@@ -8,4 +8,4 @@ add_library(quinar_window_state STATIC
   shell/gtk_window_ops.cpp
 )
 target_include_directories(quinar_window_state PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(quinar_window_state PUBLIC quinar_shell quinar_xdg nlohmann_json::nlohmann_json)
+target_link_libraries(quinar_window_state PUBLIC quinar_config quinar_shell quinar_xdg nlohmann_json::nlohmann_json)

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "config.h"
 #include "session/text_file.h"
 
 namespace quinar::session {
@@ -15,8 +16,6 @@ using shell::Size;
 using shell::WindowOps;
 
 namespace {
-
-constexpr const char* kAppId = "com.tesbra.quinar";
 
 // A corner is inside a monitor on its left and top edges, not on its right
 // and bottom ones. 64-bit, so that a far corner cannot overflow.
@@ -64,7 +63,7 @@ class RestoringFlag {
 std::optional<std::string> app_config_dir(const xdg::Environment& env) {
   auto home = xdg::config_home(env);
   if (!home) return std::nullopt;
-  return *home + "/" + kAppId;
+  return *home + "/" + std::string(kConfig.identifier());
 }
 
 StateTable load_state_table(const std::optional<std::string>& config_dir) {
