@@ -12,6 +12,7 @@
 
 #include "content/assets.h"
 #include "content/local_scheme.h"
+#include "lone_surrogates.h"
 #include "url/url.h"
 
 namespace {
@@ -25,38 +26,6 @@ void local_scheme_index(benchmark::State& state) {
 }
 BENCHMARK(local_scheme_index)->Unit(benchmark::kMicrosecond);
 
-// The data holds lone surrogates ("\ud900") that nlohmann::json refuses; a
-// browser turns them into U+FFFD before parsing, and so does this.
-std::string replace_lone_surrogates(const std::string& text) {
-  const auto escape_at = [&text](std::size_t i) -> long {
-    if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
-    try {
-      return std::stol(text.substr(i + 2, 4), nullptr, 16);
-    } catch (const std::exception&) {
-      return -1;
-    }
-  };
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    if (text[i] != '\\') {
-      out.push_back(text[i++]);
-      continue;
-    }
-    const long unit = escape_at(i);
-    if (unit >= 0xD800 && unit <= 0xDBFF && escape_at(i + 6) >= 0xDC00 && escape_at(i + 6) <= 0xDFFF) {
-      out.append(text, i, 12);
-      i += 12;
-    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      out += "\\uFFFD";
-      i += 6;
-    } else {
-      out.append(text, i, 2);
-      i += 2;
-    }
-  }
-  return out;
-}
-
 struct Case {
   std::string input;
   std::optional<quinar::url::Url> base;
@@ -66,7 +35,7 @@ struct Case {
 std::vector<Case> wpt_cases() {
   std::ifstream file(QUINAR_WPT_URL_DATA);
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const auto data = nlohmann::json::parse(replace_lone_surrogates(text));
+  const auto data = nlohmann::json::parse(quinar::url::testing::replace_lone_surrogates(text));
   std::vector<Case> cases;
   for (const auto& entry : data) {
     if (!entry.is_object()) continue;  // comments
