@@ -83,30 +83,25 @@ static long window_pid(Window w) {
   return pid;
 }
 
-/* The window's title (_NET_WM_NAME, else WM_NAME), malloc'ed, or NULL. */
-static char* window_title(Window w) {
+/* A text property of the window, malloc'ed, or NULL. */
+static char* text_property(Window w, Atom property, Atom wanted_type) {
   Atom type;
   int format;
   unsigned long n, after;
   unsigned char* data = NULL;
-  if (XGetWindowProperty(dpy, w, a_net_name, 0, 4096, False, a_utf8, &type, &format, &n, &after, &data) ==
+  char* text = NULL;
+  if (XGetWindowProperty(dpy, w, property, 0, 4096, False, wanted_type, &type, &format, &n, &after, &data) ==
           Success &&
-      data && format == 8) {
-    char* s = strndup((char*)data, n);
-    XFree(data);
-    return s;
-  }
+      data && format == 8)
+    text = strndup((char*)data, n);
   if (data) XFree(data);
-  data = NULL;
-  if (XGetWindowProperty(dpy, w, XA_WM_NAME, 0, 4096, False, AnyPropertyType, &type, &format, &n, &after, &data) ==
-          Success &&
-      data && format == 8) {
-    char* s = strndup((char*)data, n);
-    XFree(data);
-    return s;
-  }
-  if (data) XFree(data);
-  return NULL;
+  return text;
+}
+
+/* The window's title (_NET_WM_NAME, else WM_NAME), malloc'ed, or NULL. */
+static char* window_title(Window w) {
+  char* title = text_property(w, a_net_name, a_utf8);
+  return title ? title : text_property(w, XA_WM_NAME, AnyPropertyType);
 }
 
 static int is_ours(Window w) {

@@ -473,6 +473,25 @@ class App:
         return [l for l in self.stderr().splitlines() if "CRITICAL" in l]
 
 
+def run_scenarios(scenarios, run_one):
+    """Runs each (name, test) with run_one(test), reports each, and ends
+    the process with the summary line and status."""
+    passed = failed = 0
+    for name, test in scenarios:
+        started = time.monotonic()
+        try:
+            run_one(test)
+            passed += 1
+            print(f"PASS {name} ({time.monotonic() - started:.1f}s)", flush=True)
+        except Exception as e:  # noqa: BLE001 - every failure is reported the same way
+            failed += 1
+            print(f"FAIL {name}: {type(e).__name__}: {e}", flush=True)
+            if not isinstance(e, Failure):
+                traceback.print_exc()
+    print(f"{passed} passed, {failed} failed")
+    sys.exit(1 if failed or not passed else 0)
+
+
 def main(tests, on_request=(), world=None):
     """Runs the named scenarios (all of `tests` when none are given) and
     reports. Scenarios in `on_request` run only when named."""
@@ -484,21 +503,10 @@ def main(tests, on_request=(), world=None):
     parser.add_argument("only", nargs="*")
     opts = parser.parse_args()
     enter_namespaces()
-    passed = failed = 0
     selected = opts.only or [name for name, _ in tests]
-    for name, test in [*tests, *on_request]:
-        if name not in selected:
-            continue
-        started = time.monotonic()
-        try:
-            with (world or World)(opts.binary, opts.sitio) as w:
-                test(w)
-            passed += 1
-            print(f"PASS {name} ({time.monotonic() - started:.1f}s)", flush=True)
-        except Exception as e:  # noqa: BLE001 - every failure is reported the same way
-            failed += 1
-            print(f"FAIL {name}: {type(e).__name__}: {e}", flush=True)
-            if not isinstance(e, Failure):
-                traceback.print_exc()
-    print(f"{passed} passed, {failed} failed")
-    sys.exit(1 if failed or not passed else 0)
+
+    def run_one(test):
+        with (world or World)(opts.binary, opts.sitio) as w:
+            test(w)
+
+    run_scenarios([(n, t) for n, t in [*tests, *on_request] if n in selected], run_one)

@@ -5,20 +5,8 @@ cmake_minimum_required(VERSION 3.25)
 # time. Any crash, sanitizer report or failed check fails the test.
 # Run as: cmake -DSOURCE_DIR=<tests/fuzz> -DBINARY_DIR=<build dir>
 #               -DWPT_DATA=<urltestdata.json> -DSECONDS=<n> -P run_fuzz.cmake
-find_program(CLANGXX NAMES clang++ clang++-14 REQUIRED)
-
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BINARY_DIR} -DCMAKE_CXX_COMPILER=${CLANGXX}
-          -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "configuring the fuzzing project failed")
-endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} --target url_fuzz -j2
-                RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "building the fuzzer failed")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/fuzzing.cmake)
+quinar_build_fuzzer(url_fuzz)
 
 # Seeds: every input of urltestdata.json, one file each.
 set(seeds ${BINARY_DIR}/seeds)
@@ -38,16 +26,4 @@ foreach(i RANGE ${last})
 endforeach()
 message(STATUS "wrote ${written} seeds")
 
-set(corpus ${BINARY_DIR}/corpus)
-file(MAKE_DIRECTORY ${corpus})
-execute_process(
-  COMMAND ${BINARY_DIR}/url_fuzz -max_total_time=${SECONDS} -timeout=10
-          -dict=${SOURCE_DIR}/url.dict -artifact_prefix=${BINARY_DIR}/ ${corpus} ${seeds}
-  RESULT_VARIABLE status
-  ERROR_VARIABLE log
-  OUTPUT_VARIABLE out)
-string(REGEX MATCH "Done [0-9]+ runs in [0-9]+ second" summary "${log}")
-if(NOT status EQUAL 0 OR log MATCHES "ERROR: AddressSanitizer|runtime error:|ERROR: libFuzzer")
-  message(FATAL_ERROR "the fuzzer failed (exit ${status}); crash inputs go to ${BINARY_DIR}/:\n${log}")
-endif()
-message(STATUS "fuzzing clean: ${summary}")
+quinar_run_fuzzer(url_fuzz ${BINARY_DIR}/corpus ${seeds} -dict=${SOURCE_DIR}/url.dict)

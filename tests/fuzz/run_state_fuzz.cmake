@@ -5,20 +5,8 @@ cmake_minimum_required(VERSION 3.25)
 # for a bounded time. Any crash, sanitizer report or failed check fails.
 # Run as: cmake -DSOURCE_DIR=<tests/fuzz> -DBINARY_DIR=<build dir> -DSECONDS=<n>
 #               -P run_state_fuzz.cmake
-find_program(CLANGXX NAMES clang++ clang++-14 REQUIRED)
-
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BINARY_DIR} -DCMAKE_CXX_COMPILER=${CLANGXX}
-          -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "configuring the fuzzing project failed")
-endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} --target state_file_fuzz -j2
-                RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "building the state file fuzzer failed")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/fuzzing.cmake)
+quinar_build_fuzzer(state_file_fuzz)
 
 # Seeds: the written form, the other accepted forms, and files that are
 # rejected for one reason each.
@@ -63,16 +51,4 @@ file(WRITE ${dict} [=["\"width\""
 "\"\\ud83d\\ude00\""
 ]=])
 
-set(corpus ${BINARY_DIR}/state-corpus)
-file(MAKE_DIRECTORY ${corpus})
-execute_process(
-  COMMAND ${BINARY_DIR}/state_file_fuzz -max_total_time=${SECONDS} -timeout=10 -max_len=4096
-          -dict=${dict} -artifact_prefix=${BINARY_DIR}/ ${corpus} ${seeds}
-  RESULT_VARIABLE status
-  ERROR_VARIABLE log
-  OUTPUT_VARIABLE out)
-string(REGEX MATCH "Done [0-9]+ runs in [0-9]+ second" summary "${log}")
-if(NOT status EQUAL 0 OR log MATCHES "ERROR: AddressSanitizer|runtime error:|ERROR: libFuzzer")
-  message(FATAL_ERROR "the fuzzer failed (exit ${status}); crash inputs go to ${BINARY_DIR}/:\n${log}")
-endif()
-message(STATUS "fuzzing clean: ${summary}")
+quinar_run_fuzzer(state_file_fuzz ${BINARY_DIR}/state-corpus ${seeds} -max_len=4096 -dict=${dict})

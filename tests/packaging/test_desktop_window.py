@@ -15,15 +15,13 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
-import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
 import pngfile  # noqa: E402
 from check_packaging import Identity, read_desktop  # noqa: E402
-from world import Failure, World, enter_namespaces, expect  # noqa: E402
+from world import World, enter_namespaces, expect, run_scenarios  # noqa: E402
 
 READY_TITLE = "Quinar Sitio · listo"
 TOLERANCE = 2
@@ -130,29 +128,17 @@ def main():
     parser.add_argument("only", nargs="*")
     opts = parser.parse_args()
     enter_namespaces()
-    passed = failed = 0
-    for name, test in SCENARIOS:
-        if opts.only and name not in opts.only:
-            continue
-        started = time.monotonic()
-        try:
-            with tempfile.TemporaryDirectory(prefix="quinar-unpacked-") as unpacked:
-                binary = opts.binary
-                if test is deb_runs:
-                    expect(opts.deb_dir and opts.version, "deb_runs needs --deb-dir and --version")
-                    binary = unpack_deb(opts, unpacked)
-                with World(binary, opts.sitio) as world:
-                    test(world, opts)
-            passed += 1
-            print(f"PASS {name} ({time.monotonic() - started:.1f}s)", flush=True)
-        except Exception as e:  # noqa: BLE001 - every failure is reported the same way
-            failed += 1
-            print(f"FAIL {name}: {type(e).__name__}: {e}", flush=True)
-            if not isinstance(e, Failure):
-                traceback.print_exc()
-    print(f"{passed} passed, {failed} failed")
-    sys.exit(1 if failed or not passed else 0)
 
+    def run_one(test):
+        with tempfile.TemporaryDirectory(prefix="quinar-unpacked-") as unpacked:
+            binary = opts.binary
+            if test is deb_runs:
+                expect(opts.deb_dir and opts.version, "deb_runs needs --deb-dir and --version")
+                binary = unpack_deb(opts, unpacked)
+            with World(binary, opts.sitio) as world:
+                test(world, opts)
+
+    run_scenarios([(n, t) for n, t in SCENARIOS if not opts.only or n in opts.only], run_one)
 
 if __name__ == "__main__":
     main()
