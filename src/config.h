@@ -37,6 +37,10 @@ constexpr Version parse_version(std::string_view text) {
   return {parts[0], parts[1], parts[2]};
 }
 
+// The one window's label: the key of its saved state, and the window that a
+// second launch brings forward.
+inline constexpr char kMainWindowLabel[] = "main";
+
 inline constexpr int kWindowIconSize = 32;
 // The start page's candle drawing rendered at 32 x 32, RGBA, rows from the top.
 extern const std::array<std::uint8_t, kWindowIconSize * kWindowIconSize * 4> kWindowIconRgba;

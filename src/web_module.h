@@ -11,8 +11,6 @@
 
 namespace quinar {
 
-inline constexpr char kMainWindowLabel[] = "main";
-
 // Takes the finished window into the application (services follow it).
 using AdoptWindow = std::function<void(GtkWindow*)>;
 

@@ -10,4 +10,4 @@ find_package(Threads REQUIRED)
 target_link_libraries(quinar_single_instance_bus PRIVATE Threads::Threads)
 
 add_library(quinar_single_instance STATIC session/single_instance_service.cpp)
-target_link_libraries(quinar_single_instance PUBLIC quinar_single_instance_bus quinar_shell PkgConfig::GIO)
+target_link_libraries(quinar_single_instance PUBLIC quinar_config quinar_single_instance_bus quinar_shell PkgConfig::GIO)

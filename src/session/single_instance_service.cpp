@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "config.h"
 #include "session/single_instance.h"
 #include "shell/app.h"
 #include "shell/main_thread.h"
@@ -10,13 +11,11 @@
 namespace quinar::session {
 namespace {
 
-constexpr const char* kMainWindow = "main";
-
 // Looks the window up when the request runs, on the user-interface thread:
 // it may not exist yet, or no longer.
 void post_to_main_window(shell::App& app, void (shell::Window::*request)()) {
   shell::post_to_ui([app = &app, request] {
-    if (shell::Window* window = app->find_window(kMainWindow)) (window->*request)();
+    if (shell::Window* window = app->find_window(kMainWindowLabel)) (window->*request)();
   });
 }
 
