@@ -3,7 +3,6 @@
 #include <webkit2/webkit2.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <variant>
 
@@ -23,29 +22,11 @@ namespace quinar {
 
 namespace {
 
-constexpr double kWidth = 1280.0, kHeight = 800.0;
-constexpr double kMinWidth = 360.0, kMinHeight = 480.0;
 constexpr GdkRGBA kBackground = {0x0d / 255.0, 0x11 / 255.0, 0x17 / 255.0, 1.0};
-constexpr char kBackgroundRule[] = "window { background-color: #0d1117; }";
 
 std::string start_page_uri() {
   std::string uri(kConfig.local_scheme());
   return uri + "://localhost/index.html";
-}
-
-glib::Ref<GdkPixbuf> window_icon() {
-  const auto rgba = kConfig.window_icon_rgba();
-  const int width = kConfig.window_icon_width();
-  // The bytes are static: the pixbuf only borrows them.
-  return glib::adopt(gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, width,
-                                              kConfig.window_icon_height(), width * 4, nullptr, nullptr));
-}
-
-void set_background(GtkWindow* window) {
-  auto css = glib::adopt(gtk_css_provider_new());
-  gtk_css_provider_load_from_data(css.get(), kBackgroundRule, -1, nullptr);
-  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(css.get()),
-                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 // The browsing context on the web data directory, persistent between runs.
@@ -88,7 +69,7 @@ std::optional<std::string> web_data_dir(const xdg::Environment& env) {
   return *home + "/" + std::string(kConfig.identifier());
 }
 
-std::optional<std::string> create_main_window(const AdoptWindow& adopt) {
+std::optional<std::string> fill_main_window(GtkWindow* window) {
   auto site = url::parse(kConfig.sitio());
   if (!site) fatal("SITIO es una dirección válida: " + std::string(kConfig.sitio()) + " is not a valid URL");
 
@@ -120,31 +101,14 @@ std::optional<std::string> create_main_window(const AdoptWindow& adopt) {
                                       [opening](const url::Url& target) { opening.open(target); }));
   webkit_web_view_set_background_color(view, &kBackground);
 
-  auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  gtk_window_set_title(window, std::string(kConfig.product_name()).c_str());
   // The view is a child of the window: the handler cannot outlive either.
   g_signal_connect_object(view, "notify::title", G_CALLBACK(follow_title), window, GConnectFlags(0));
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-
-  // The first load starts before the window is dressed and shown: WebKit
-  // starts the page's work at the first load, and the icon, style, size,
-  // theme and mapping below then overlap with it.
+  gtk_widget_show(GTK_WIDGET(view));
+  // The window was shown before the view existed, so it chose no focus
+  // widget: keys go to the page only once the view holds the focus.
+  gtk_widget_grab_focus(GTK_WIDGET(view));
   webkit_web_view_load_uri(view, first_page.c_str());
-
-  gtk_window_set_icon(window, window_icon().get());
-  set_background(window);
-  gtk_window_set_default_size(window, int(std::lround(kWidth)), int(std::lround(kHeight)));
-  GdkGeometry geometry{};
-  geometry.min_width = int(std::lround(kMinWidth));
-  geometry.min_height = int(std::lround(kMinHeight));
-  gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
-  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
-  // The remembered geometry is applied before the window maps, so the window
-  // manager places it there at once and records it as the geometry to return
-  // to when a restored maximised window is un-maximised. The window is shown
-  // whatever the remembered state says.
-  adopt(window);
-  gtk_widget_show_all(GTK_WIDGET(window));
   return std::nullopt;
 }
 

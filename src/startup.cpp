@@ -8,6 +8,7 @@
 
 #include "config.h"
 #include "fatal.h"
+#include "main_window_frame.h"
 #include "session/single_instance_service.h"
 #include "session/window_state_service.h"
 #include "shell/app.h"
@@ -17,14 +18,24 @@ namespace quinar {
 
 namespace {
 
-// The setup hook: the web module makes the window "main".
+// The setup hook: the window "main" is built and mapped while the web module
+// is still loading; the module then fills it with the web view.
 shell::SetupHook create_main_window(std::shared_ptr<std::unique_ptr<WebModuleLoader>> web) {
   return [web](shell::App& app) -> std::optional<std::string> {
+    GtkWindow* window = create_main_window_frame();
+    // The remembered geometry is applied before the window maps, so the
+    // window manager places it there at once and records it as the geometry
+    // to return to when a restored maximised window is un-maximised. The
+    // window is shown whatever the remembered state says.
+    app.adopt_window(kMainWindowLabel, window);
+    gtk_widget_show_all(GTK_WIDGET(window));
+    // The map request goes out now, not after the wait for the module.
+    gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(window)));
+
     auto entry = (*web)->entry();
     if (auto* failure = std::get_if<std::string>(&entry)) return *failure;
-    const AdoptWindow adopt = [&app](GtkWindow* window) { app.adopt_window(kMainWindowLabel, window); };
     std::string error;
-    if (!std::get<CreateMainWindowFn>(entry)(&adopt, &error)) return error;
+    if (!std::get<FillMainWindowFn>(entry)(window, &error)) return error;
     return std::nullopt;
   };
 }

@@ -6,18 +6,14 @@
 
 #include <gtk/gtk.h>
 
-#include <functional>
 #include <string>
 
 namespace quinar {
 
-// Takes the finished window into the application (services follow it).
-using AdoptWindow = std::function<void(GtkWindow*)>;
-
-// The module's entry point: creates the main window. On failure it returns
-// false and sets *error.
-using CreateMainWindowFn = bool (*)(const AdoptWindow* adopt, std::string* error);
-inline constexpr char kCreateMainWindowSymbol[] = "quinar_create_main_window";
+// The module's entry point: puts the web view into the main window and
+// starts loading. On failure it returns false and sets *error.
+using FillMainWindowFn = bool (*)(GtkWindow* window, std::string* error);
+inline constexpr char kFillMainWindowSymbol[] = "quinar_fill_main_window";
 
 inline constexpr char kWebModuleName[] = "quinar-web.so";
 

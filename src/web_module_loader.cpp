@@ -1,6 +1,6 @@
 #include "web_module_loader.h"
 
-#include <dlfcn.h>
+#include <gmodule.h>
 #include <unistd.h>
 
 #include <climits>
@@ -19,17 +19,26 @@ std::string program_dir() {
 
 bool file_exists(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 
-std::variant<CreateMainWindowFn, std::string> load() {
+std::variant<FillMainWindowFn, std::string> load() {
   const std::string path = web_module_path(program_dir(), file_exists);
-  // The module stays loaded until the process ends. Lazy binding: with
-  // RTLD_NOW the loader binds every symbol of the web engine's libraries
-  // up front, most of which the program never calls (the module is linked
-  // with --no-undefined, so nothing is left to fail later).
-  void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-  if (!handle) return std::string("cannot load the web module: ") + dlerror();
-  void* entry = dlsym(handle, kCreateMainWindowSymbol);
-  if (!entry) return std::string("the web module has no entry point: ") + path;
-  return reinterpret_cast<CreateMainWindowFn>(entry);
+  // Through GModule, not dlopen: GModule holds its lock, which is
+  // recursive, for the whole load. The UI thread may load GIO and GTK
+  // modules meanwhile; with a bare dlopen here, a constructor of the web
+  // engine's libraries that loads a module (libsoup's does) would wait for
+  // that lock while the UI thread holds it and waits for the dynamic
+  // loader's.
+  // Lazy binding: binding every symbol of the web engine's libraries up
+  // front costs time for symbols the program never calls (the module is
+  // linked with --no-undefined, so nothing is left to fail later).
+  GModule* module = g_module_open(path.c_str(), GModuleFlags(G_MODULE_BIND_LAZY | G_MODULE_BIND_LOCAL));
+  if (!module) return std::string("cannot load the web module: ") + g_module_error();
+  // The module stays loaded until the process ends.
+  g_module_make_resident(module);
+  gpointer entry = nullptr;
+  if (!g_module_symbol(module, kFillMainWindowSymbol, &entry) || !entry) {
+    return std::string("the web module has no entry point: ") + path;
+  }
+  return reinterpret_cast<FillMainWindowFn>(entry);
 }
 
 }  // namespace
@@ -42,6 +51,6 @@ std::string web_module_path(const std::string& program_dir, bool (*exists)(const
 
 WebModuleLoader::WebModuleLoader() : loading_(std::async(std::launch::async, load)) {}
 
-std::variant<CreateMainWindowFn, std::string> WebModuleLoader::entry() { return loading_.get(); }
+std::variant<FillMainWindowFn, std::string> WebModuleLoader::entry() { return loading_.get(); }
 
 }  // namespace quinar

@@ -15,10 +15,10 @@ class WebModuleLoader {
   // Starts loading at once.
   WebModuleLoader();
   // Waits for the load: the entry point, or why it failed.
-  std::variant<CreateMainWindowFn, std::string> entry();
+  std::variant<FillMainWindowFn, std::string> entry();
 
  private:
-  std::future<std::variant<CreateMainWindowFn, std::string>> loading_;
+  std::future<std::variant<FillMainWindowFn, std::string>> loading_;
 };
 
 // Where the module lives: beside the program (the build tree), else in

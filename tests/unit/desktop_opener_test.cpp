@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace quinar {
 namespace {
@@ -78,7 +79,13 @@ fs::path DesktopOpener::out_;
 TEST_F(DesktopOpener, HandsTheFullAddressToTheDefaultApplication) {
   open_on_desktop("https://other.example/a%20b?q=1#frag");
   open_on_desktop("mailto:soporte@tesbra.com");
-  EXPECT_EQ(wait_for_lines(2), "https://other.example/a%20b?q=1#frag\nmailto:soporte@tesbra.com\n");
+  // Each address starts a catcher of its own, so they may arrive in either
+  // order.
+  std::istringstream lines(wait_for_lines(2));
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) got.push_back(line);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"https://other.example/a%20b?q=1#frag", "mailto:soporte@tesbra.com"}));
 }
 
 TEST_F(DesktopOpener, SchemeWithoutHandlerIsIgnored) {
