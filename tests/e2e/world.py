@@ -105,6 +105,7 @@ class Site:
         self.host = host
         self.page = page
         self.requests = []  # (method, path, accept)
+        self.request_times = []  # time.monotonic() of each request, in the same order
         self.reports = []
         self.events = []
         self.lock = threading.Lock()
@@ -121,6 +122,7 @@ class Site:
             def _record(self, body=None):
                 with site.lock:
                     site.requests.append((self.command, self.path, self.headers.get("Accept", "")))
+                    site.request_times.append(time.monotonic())
                     if body is not None:
                         kind = site.events if self.path == "/app/event" else site.reports
                         kind.append(json.loads(body))
