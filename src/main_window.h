@@ -2,11 +2,12 @@
 // the embedded start page.
 #pragma once
 
+#include <gtk/gtk.h>
+
 #include <optional>
 #include <string>
 
 #include "session/xdg.h"
-#include <gtk/gtk.h>
 
 namespace quinar {
 
