@@ -66,7 +66,7 @@ def settle(world, app, what):
 
 
 def window_count(world, app):
-    return len(world.x("xdotool", "search", "--onlyvisible", "--pid", str(app.proc.pid)).stdout.split())
+    return len([w for w, pid, _ in world.managed_windows() if pid == app.proc.pid])
 
 
 def outside_links(world):

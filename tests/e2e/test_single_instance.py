@@ -40,8 +40,10 @@ def expect_forward(world, app, what):
              f"{what} to give the window the focus")
 
 
-def visible_windows(world):
-    return world.x("xdotool", "search", "--onlyvisible", "--name", "Quinar").stdout.split()
+def quinar_windows(world):
+    """By class, not by title: the title is briefly empty while the site
+    replaces the start page."""
+    return [w for w, _, cls in world.managed_windows() if cls == "com.tesbra.quinar.com.tesbra.quinar"]
 
 
 def state_file_snapshot(world):
@@ -92,7 +94,7 @@ def second_launch(world):
             second = world.launch([os.fsencode(a).decode("utf-8", "surrogateescape") for a in args])
         expect_handed_over(second, what)
         expect_forward(world, app, what)
-        expect(len(visible_windows(world)) == 1, f"{what} opened a window of its own")
+        expect(len(quinar_windows(world)) == 1, f"{what} opened a window of its own")
     expect(state_file_snapshot(world) == before, "a second launch must not touch the window-state file")
     expect(app.proc.poll() is None, "the first instance keeps running")
     expect(app.close() == 0, "the first instance exits 0")
@@ -112,7 +114,7 @@ def launch_during_start_up(world):
     second = world.launch()
     expect_handed_over(second, "a launch during start-up")
     app.find_window()
-    expect(len(visible_windows(world)) == 1, "one window")
+    expect(len(quinar_windows(world)) == 1, "one window")
     expect(app.close() == 0, "the first instance exits 0")
 
 
@@ -153,7 +155,7 @@ def without_a_bus(world):
             app = spawn(world, [world.binary], e)
             app.find_window()
             launches.append(app)
-        expect(len(visible_windows(world)) == 2, "without a bus every launch opens its own window")
+        expect(len(quinar_windows(world)) == 2, "without a bus every launch opens its own window")
         for app in launches:
             expect(app.close() == 0, "each exits 0")
     finally:

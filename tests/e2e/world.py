@@ -340,6 +340,17 @@ class World:
     def x(self, *args):
         return subprocess.run(list(args), env=self.env, capture_output=True, text=True, timeout=WAIT)
 
+    def managed_windows(self):
+        """The top-level windows that the window manager manages, minimised
+        or not, as (id, pid, class), from its client list. A search of the
+        window tree can come back empty while other windows come and go."""
+        rows = []
+        for line in self.x("wmctrl", "-l", "-p", "-x").stdout.splitlines():
+            fields = line.split()
+            if len(fields) >= 4 and fields[2].isdigit():
+                rows.append((fields[0], int(fields[2]), fields[3]))
+        return rows
+
 
 class App:
     """One running instance of the program."""
