@@ -32,6 +32,9 @@ void set_background(GtkWindow* window) {
 }  // namespace
 
 GtkWindow* create_main_window_frame() {
+  // Before the first window: GTK then loads only the dark variant of the
+  // theme, not the light one first.
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
   auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window, std::string(kConfig.product_name()).c_str());
   gtk_window_set_icon(window, window_icon().get());
@@ -41,7 +44,6 @@ GtkWindow* create_main_window_frame() {
   geometry.min_width = int(std::lround(kMinWidth));
   geometry.min_height = int(std::lround(kMinHeight));
   gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
-  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
   return window;
 }
 

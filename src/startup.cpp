@@ -20,9 +20,13 @@ namespace {
 
 // The setup hook: the window "main" is built and mapped while the web module
 // is still loading; the module then fills it with the web view.
-shell::SetupHook create_main_window(std::shared_ptr<std::unique_ptr<WebModuleLoader>> web) {
-  return [web](shell::App& app) -> std::optional<std::string> {
+shell::SetupHook create_main_window() {
+  return [](shell::App& app) -> std::optional<std::string> {
+    // The first window loads GTK's theme, and GIO's modules with it, through
+    // GModule. The module load holds GModule's lock throughout, so it starts
+    // only once the window exists.
     GtkWindow* window = create_main_window_frame();
+    WebModuleLoader web;
     // The remembered geometry is applied before the window maps, so the
     // window manager places it there at once and records it as the geometry
     // to return to when a restored maximised window is un-maximised. The
@@ -32,7 +36,7 @@ shell::SetupHook create_main_window(std::shared_ptr<std::unique_ptr<WebModuleLoa
     // The map request goes out now, not after the wait for the module.
     gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(window)));
 
-    auto entry = (*web)->entry();
+    auto entry = web.entry();
     if (auto* failure = std::get_if<std::string>(&entry)) return *failure;
     std::string error;
     if (!std::get<FillMainWindowFn>(entry)(window, &error)) return error;
@@ -54,8 +58,7 @@ int run_application(std::vector<std::string> args) {
   builder.service(std::make_unique<session::SingleInstanceService>(std::string(kConfig.identifier()),
                                                                    std::move(args)));
   builder.service(std::make_unique<session::WindowStateService>());
-  auto web = std::make_shared<std::unique_ptr<WebModuleLoader>>();
-  builder.setup(create_main_window(web));
+  builder.setup(create_main_window());
 
   auto built = builder.build();
   if (auto* failed = std::get_if<shell::AppBuilder::GtkInitFailed>(&built)) {
@@ -69,10 +72,6 @@ int run_application(std::vector<std::string> args) {
   // with a capital first letter; docks match the desktop entry's
   // StartupWMClass against it, so both parts are the identifier.
   gdk_set_program_class(std::string(kConfig.identifier()).c_str());
-  // Only the first instance gets here: load the web engine while the loop
-  // starts.
-  *web = std::make_unique<WebModuleLoader>();
-
   const auto outcome = app->run();
   if (outcome.setup_error) {
     fatal("Failed to setup app: error encountered during setup hook: " + *outcome.setup_error);
