@@ -104,6 +104,14 @@ static char* window_title(Window w) {
   return title ? title : text_property(w, XA_WM_NAME, AnyPropertyType);
 }
 
+/* Whether the window's title is the awaited one (or begins with it). */
+static int title_matches(Window w, const char* wanted, int prefix) {
+  char* s = window_title(w);
+  const int match = s && (prefix ? !strncmp(s, wanted, strlen(wanted)) : !strcmp(s, wanted));
+  free(s);
+  return match;
+}
+
 static int is_ours(Window w) {
   XWindowAttributes wa;
   if (!XGetWindowAttributes(dpy, w, &wa) || wa.override_redirect) return 0;
@@ -212,6 +220,7 @@ int main(int argc, char** argv) {
       XEvent ev;
       XNextEvent(dpy, &ev);
       const double t = now();
+      int check_title = 0;
       if (ev.type == CreateNotify && ev.xcreatewindow.parent == root && known_count < MAX_WINDOWS) {
         Window w = ev.xcreatewindow.window;
         if (ev.xcreatewindow.override_redirect) continue;
@@ -239,26 +248,18 @@ int main(int argc, char** argv) {
         win_h = ev.xconfigure.height;
       } else if (ev.type == PropertyNotify && win && ev.xproperty.window == win && !seen_title &&
                  (ev.xproperty.atom == a_net_name || ev.xproperty.atom == XA_WM_NAME)) {
-        char* s = window_title(win);
-        if (s && (title_prefix ? !strncmp(s, title, strlen(title)) : !strcmp(s, title))) {
-          seen_title = 1;
-          title_at = t;
-          printf("title %.4f\n", t - t0);
-        }
-        free(s);
+        check_title = 1;
       }
       if (win && !seen_map) {
         seen_map = 1;
         printf("map %.4f 0x%lx\n", t - t0, (unsigned long)win);
-        if (!seen_title) {
-          char* s = window_title(win);
-          if (s && (title_prefix ? !strncmp(s, title, strlen(title)) : !strcmp(s, title))) {
-            seen_title = 1;
-            title_at = t;
-            printf("title %.4f\n", t - t0);
-          }
-          free(s);
-        }
+        /* The title may have been set before the window was found. */
+        check_title = !seen_title;
+      }
+      if (check_title && title_matches(win, title, title_prefix)) {
+        seen_title = 1;
+        title_at = t;
+        printf("title %.4f\n", t - t0);
       }
     }
 

@@ -145,10 +145,7 @@ OpStatus GtkWindowOps::show() {
 }
 
 OpStatus GtkWindowOps::focus() {
-  // The same rule as a second launch's focus request.
-  if (gtk_widget_get_visible(GTK_WIDGET(window_.get())) && !state_.minimized()) {
-    gtk_window_present_with_time(window_.get(), 0);
-  }
+  present_if_shown(window_.get(), state_.minimized());
   return std::nullopt;
 }
 

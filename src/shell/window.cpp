@@ -92,10 +92,10 @@ void Window::unminimize() { gtk_window_deiconify(window_); }
 
 void Window::show() { gtk_widget_show_all(GTK_WIDGET(window_)); }
 
-void Window::focus() {
-  if (gtk_widget_get_visible(GTK_WIDGET(window_)) && !iconified_) {
-    gtk_window_present_with_time(window_, 0);
-  }
+void Window::focus() { present_if_shown(window_, iconified_); }
+
+void present_if_shown(GtkWindow* window, bool minimized) {
+  if (gtk_widget_get_visible(GTK_WIDGET(window)) && !minimized) gtk_window_present_with_time(window, 0);
 }
 
 }  // namespace quinar::shell

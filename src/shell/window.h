@@ -13,6 +13,10 @@ namespace quinar::shell {
 
 class App;
 
+// Presents the window only when it is visible and not reported minimised:
+// the focus rule of both a second launch and the window state's restore.
+void present_if_shown(GtkWindow* window, bool minimized);
+
 class Window {
  public:
   Window(App& app, std::string label, GtkWindow* window);

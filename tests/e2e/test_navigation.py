@@ -95,7 +95,7 @@ def outside_links(world):
         wait_for(lambda: world.opened()[-1:] == [address], f"{address} to be handed out")
     settle(world, app, "the download link")
     expect(world.site.reports[-1]["href"] == world.sitio, "the window is still on the site's page")
-    expect("/app/descargas/informe.pdf" not in [p for (_, p, _) in world.site.requests], "the download never loads")
+    expect("/app/descargas/informe.pdf" not in [p for (_, p, _, _) in world.site.requests], "the download never loads")
     expect(app.close() == 0, "closing exits 0")
 
 

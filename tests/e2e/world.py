@@ -104,8 +104,7 @@ class Site:
     def __init__(self, host, certfile, keyfile, page=SITE_PAGE):
         self.host = host
         self.page = page
-        self.requests = []  # (method, path, accept)
-        self.request_times = []  # time.monotonic() of each request, in the same order
+        self.requests = []  # (method, path, accept, time.monotonic() on arrival)
         self.reports = []
         self.events = []
         self.lock = threading.Lock()
@@ -121,8 +120,7 @@ class Site:
 
             def _record(self, body=None):
                 with site.lock:
-                    site.requests.append((self.command, self.path, self.headers.get("Accept", "")))
-                    site.request_times.append(time.monotonic())
+                    site.requests.append((self.command, self.path, self.headers.get("Accept", ""), time.monotonic()))
                     if body is not None:
                         kind = site.events if self.path == "/app/event" else site.reports
                         kind.append(json.loads(body))
@@ -166,12 +164,12 @@ class Site:
     def navigations(self):
         """GETs of site pages made as document loads (not fetches)."""
         with self.lock:
-            return [p for (m, p, a) in self.requests if m == "GET" and a.startswith("text/html")]
+            return [p for (m, p, a, _) in self.requests if m == "GET" and a.startswith("text/html")]
 
     def probes(self):
         """GETs of site pages made by script fetches."""
         with self.lock:
-            return [p for (m, p, a) in self.requests if m == "GET" and not a.startswith("text/html")]
+            return [p for (m, p, a, _) in self.requests if m == "GET" and not a.startswith("text/html")]
 
     def report_count(self):
         with self.lock:

@@ -16,6 +16,7 @@ import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pngfile  # noqa: E402
+from checks import Failure, expect, run_checks  # noqa: E402
 
 # What each package icon must be.
 PNG_ICONS = {"icons/32x32.png": 32, "icons/128x128.png": 128, "icons/128x128@2x.png": 256, "icons/icon.png": 512}
@@ -25,15 +26,6 @@ ICNS_TYPES = {"icp4": 16, "icp5": 32, "icp6": 64, "ic07": 128, "ic08": 256, "ic0
               "ic11": 32, "ic12": 64, "ic13": 256, "ic14": 512}
 # Largest channel difference allowed between a committed and a fresh rendering.
 TOLERANCE = 2
-
-
-class Failure(Exception):
-    pass
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def config_text(root):
@@ -183,19 +175,5 @@ def current(root, render_icon):
                 raise Failure(f"{e}: {stale}")
 
 
-def main():
-    try:
-        if len(sys.argv) == 3 and sys.argv[1] == "formats":
-            formats(sys.argv[2])
-        elif len(sys.argv) == 4 and sys.argv[1] == "current":
-            current(sys.argv[2], sys.argv[3])
-        else:
-            sys.exit(__doc__)
-    except Failure as e:
-        print(f"FAIL: {e}")
-        sys.exit(1)
-    print("ok")
-
-
 if __name__ == "__main__":
-    main()
+    run_checks({"formats": (formats, 1), "current": (current, 2)}, __doc__)

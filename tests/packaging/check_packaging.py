@@ -20,15 +20,7 @@ import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pngfile  # noqa: E402
-
-
-class Failure(Exception):
-    pass
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
+from checks import expect, run_checks  # noqa: E402
 
 
 def run(*args, **kw):
@@ -262,16 +254,5 @@ def deb(root, deb_dir, version):
 COMMANDS = {"desktop": (desktop, 2), "metainfo": (metainfo, 3), "install": (install, 2), "deb": (deb, 3)}
 
 
-def main():
-    if len(sys.argv) < 2 or sys.argv[1] not in COMMANDS or len(sys.argv) - 2 != COMMANDS[sys.argv[1]][1]:
-        sys.exit(__doc__)
-    try:
-        COMMANDS[sys.argv[1]][0](*sys.argv[2:])
-    except Failure as e:
-        print(f"FAIL: {e}")
-        sys.exit(1)
-    print("ok")
-
-
 if __name__ == "__main__":
-    main()
+    run_checks(COMMANDS, __doc__)
