@@ -60,12 +60,6 @@ class RestoringFlag {
 
 }  // namespace
 
-std::optional<std::string> app_config_dir(const xdg::Environment& env) {
-  auto home = xdg::config_home(env);
-  if (!home) return std::nullopt;
-  return *home + "/" + std::string(kConfig.identifier());
-}
-
 StateTable load_state_table(const std::optional<std::string>& config_dir) {
   if (!config_dir) return {};
   auto text = read_whole_file(*config_dir + "/" + std::string(kStateFileName));

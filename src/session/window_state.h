@@ -34,10 +34,6 @@ inline constexpr std::uint32_t kAllStateFlags = 0x3f;
 
 inline constexpr std::string_view kStateFileName = ".window-state.json";
 
-// <configuration home>/com.tesbra.quinar, or nothing when there is no
-// configuration home.
-std::optional<std::string> app_config_dir(const xdg::Environment& env);
-
 // The table in <config_dir>/.window-state.json. Empty, silently, when the
 // directory is unknown or the file is absent, unreadable or rejected.
 StateTable load_state_table(const std::optional<std::string>& config_dir);

@@ -22,7 +22,7 @@ std::optional<std::string> WindowStateService::init(shell::App&) {
   // position out there, so the position an X11 session recorded survives.
   GdkDisplay* display = gdk_display_get_default();
   if (display && GDK_IS_WAYLAND_DISPLAY(display)) flags &= ~std::uint32_t(kPosition);
-  states_ = std::make_unique<WindowStates>(load_state_table(app_config_dir(env_)), flags);
+  states_ = std::make_unique<WindowStates>(load_state_table(xdg::app_config_dir(env_)), flags);
   return std::nullopt;
 }
 
@@ -53,7 +53,7 @@ void WindowStateService::window_event(shell::App&, shell::Window& window,
 
 void WindowStateService::exit_notification(shell::App& app) {
   if (!states_) return;
-  auto dir = app_config_dir(env_);
+  auto dir = xdg::app_config_dir(env_);
   if (!dir) return;
   (void)states_->save(*dir, [&app](const std::string& label) -> std::unique_ptr<shell::WindowOps> {
     shell::Window* window = app.find_window(label);

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "config.h"
+
 namespace quinar::xdg {
 
 Environment Environment::process() {
@@ -46,6 +48,18 @@ std::optional<std::string> data_home(const Environment& env) {
 
 std::optional<std::string> config_home(const Environment& env) {
   return base_dir(env, "XDG_CONFIG_HOME", ".config");
+}
+
+std::optional<std::string> web_data_dir(const Environment& env) {
+  auto home = data_home(env);
+  if (!home) return std::nullopt;
+  return *home + "/" + std::string(kConfig.identifier());
+}
+
+std::optional<std::string> app_config_dir(const Environment& env) {
+  auto home = config_home(env);
+  if (!home) return std::nullopt;
+  return *home + "/" + std::string(kConfig.identifier());
 }
 
 }  // namespace quinar::xdg

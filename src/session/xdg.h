@@ -24,4 +24,11 @@ std::optional<std::string> data_home(const Environment& env);
 // XDG_CONFIG_HOME when absolute, else <home>/.config.
 std::optional<std::string> config_home(const Environment& env);
 
+// The program's own folders under those homes, named by its identifier;
+// nothing when the home cannot be found.
+// <data home>/com.tesbra.quinar: the web view's persistent data.
+std::optional<std::string> web_data_dir(const Environment& env);
+// <configuration home>/com.tesbra.quinar: the window state file.
+std::optional<std::string> app_config_dir(const Environment& env);
+
 }  // namespace quinar::xdg

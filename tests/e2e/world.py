@@ -503,16 +503,30 @@ def run_scenarios(scenarios, run_one):
     sys.exit(1 if failed or not passed else 0)
 
 
+def list_or_parse(parser, names):
+    """With --list, prints the scenario names, one a line, and exits: the
+    build makes one test entry of each. Otherwise the parsed options."""
+    parser.add_argument("--list", action="store_true", help="print the scenario names and exit")
+    opts = parser.parse_args()
+    if opts.list:
+        print("\n".join(names))
+        sys.exit(0)
+    missing = [a for a in ("binary", "sitio") if not getattr(opts, a)]
+    if missing:
+        parser.error("--" + " and --".join(missing) + " required")
+    return opts
+
+
 def main(tests, on_request=(), world=None):
     """Runs the named scenarios (all of `tests` when none are given) and
     reports. Scenarios in `on_request` run only when named."""
     import argparse
 
     parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--sitio", required=True)
+    parser.add_argument("--binary")
+    parser.add_argument("--sitio")
     parser.add_argument("only", nargs="*")
-    opts = parser.parse_args()
+    opts = list_or_parse(parser, [name for name, _ in [*tests, *on_request]])
     enter_namespaces()
     selected = opts.only or [name for name, _ in tests]
 

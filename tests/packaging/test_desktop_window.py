@@ -21,7 +21,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
 import pngfile  # noqa: E402
 from check_packaging import Identity, read_desktop  # noqa: E402
-from world import World, enter_namespaces, expect, run_scenarios  # noqa: E402
+from world import World, enter_namespaces, expect, list_or_parse, run_scenarios  # noqa: E402
 
 READY_TITLE = "Quinar Sitio · listo"
 TOLERANCE = 2
@@ -120,13 +120,13 @@ SCENARIOS = [("window_identity", window_identity), ("deb_runs", deb_runs)]
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--sitio", required=True)
-    parser.add_argument("--root", required=True, help="the source tree")
+    parser.add_argument("--binary")
+    parser.add_argument("--sitio")
+    parser.add_argument("--root", help="the source tree")
     parser.add_argument("--deb-dir", help="where the .deb is (for deb_runs)")
     parser.add_argument("--version", help="the package version (for deb_runs)")
     parser.add_argument("only", nargs="*")
-    opts = parser.parse_args()
+    opts = list_or_parse(parser, [name for name, _ in SCENARIOS])
     enter_namespaces()
 
     def run_one(test):

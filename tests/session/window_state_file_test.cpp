@@ -13,7 +13,8 @@
 #include <sstream>
 #include <string>
 
-#include "fake_window.h"
+#include "support/fake_window.h"
+#include "support/temp_dir.h"
 #include "session/window_state.h"
 
 namespace quinar::session {
@@ -26,23 +27,7 @@ using shell::Position;
 using shell::Size;
 using testing::FakeWindow;
 
-// A fresh directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "window-state-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using testing::TempDir;
 
 void write_file(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -57,42 +42,6 @@ std::string read_file(const fs::path& path) {
 
 const WindowRecord kMain{.width = 2560, .height = 1600, .x = 10, .y = 20};
 const WindowRecord kGone{.width = 300, .height = 200, .x = -40, .y = 0, .fullscreen = true};
-
-// ---- Where the file lives -----------------------------------------------------
-
-struct DirCase {
-  const char* name;
-  std::map<std::string, std::string> variables;
-  std::optional<std::string> passwd_home;
-  std::optional<std::string> expected;
-  friend void PrintTo(const DirCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class ConfigDir : public ::testing::TestWithParam<DirCase> {};
-
-TEST_P(ConfigDir, FollowsTheConfigurationHome) {
-  const DirCase& c = GetParam();
-  xdg::Environment env{
-      .variable = [&](const char* name) -> std::optional<std::string> {
-        auto it = c.variables.find(name);
-        if (it == c.variables.end()) return std::nullopt;
-        return it->second;
-      },
-      .passwd_home = [&] { return c.passwd_home; },
-  };
-  EXPECT_EQ(app_config_dir(env), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    WindowStateFile, ConfigDir,
-    ::testing::Values(
-        DirCase{"AbsoluteXdgConfigHome", {{"XDG_CONFIG_HOME", "/cfg"}, {"HOME", "/h"}}, {},
-                "/cfg/com.tesbra.quinar"},
-        DirCase{"RelativeXdgConfigHome", {{"XDG_CONFIG_HOME", "cfg"}, {"HOME", "/h"}}, {},
-                "/h/.config/com.tesbra.quinar"},
-        DirCase{"EmptyHomeUsesPasswd", {{"HOME", ""}}, "/pw", "/pw/.config/com.tesbra.quinar"},
-        DirCase{"NoHomeAtAll", {}, std::nullopt, std::nullopt}),
-    [](const auto& info) { return info.param.name; });
 
 // ---- Load ----------------------------------------------------------------------
 

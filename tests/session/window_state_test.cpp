@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "fake_window.h"
+#include "support/fake_window.h"
 
 namespace quinar::session {
 namespace {

@@ -1,0 +1,25 @@
+#include "program/driver_workaround.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace quinar {
+
+bool needs_dmabuf_workaround(const char* current_value, const char* probe_path) {
+  if (current_value) return false;
+  struct stat info;
+  return stat(probe_path, &info) == 0;
+}
+
+std::optional<std::string> apply_driver_workaround(const char* probe_path) {
+  if (!needs_dmabuf_workaround(std::getenv(kDmabufVariable), probe_path)) return std::nullopt;
+  if (setenv(kDmabufVariable, "1", 1) != 0) {
+    return std::string("cannot set ") + kDmabufVariable + "=1: " + std::strerror(errno);
+  }
+  return std::nullopt;
+}
+
+}  // namespace quinar

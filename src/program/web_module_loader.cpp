@@ -1,0 +1,56 @@
+#include "program/web_module_loader.h"
+
+#include <gmodule.h>
+#include <unistd.h>
+
+#include <climits>
+
+namespace quinar {
+
+namespace {
+
+std::string program_dir() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  std::string exe(path, std::size_t(n));
+  return exe.substr(0, exe.rfind('/'));
+}
+
+bool file_exists(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+
+std::variant<FillMainWindowFn, std::string> load() {
+  const std::string path = web_module_path(program_dir(), file_exists);
+  // Through GModule, not dlopen: GModule holds its lock, which is
+  // recursive, for the whole load. The UI thread may load GIO and GTK
+  // modules meanwhile; with a bare dlopen here, a constructor of the web
+  // engine's libraries that loads a module (libsoup's does) would wait for
+  // that lock while the UI thread holds it and waits for the dynamic
+  // loader's.
+  // Lazy binding: binding every symbol of the web engine's libraries up
+  // front costs time for symbols the program never calls (the module is
+  // linked with --no-undefined, so nothing is left to fail later).
+  GModule* module = g_module_open(path.c_str(), GModuleFlags(G_MODULE_BIND_LAZY | G_MODULE_BIND_LOCAL));
+  if (!module) return std::string("cannot load the web module: ") + g_module_error();
+  // The module stays loaded until the process ends.
+  g_module_make_resident(module);
+  gpointer entry = nullptr;
+  if (!g_module_symbol(module, kFillMainWindowSymbol, &entry) || !entry) {
+    return std::string("the web module has no entry point: ") + path;
+  }
+  return reinterpret_cast<FillMainWindowFn>(entry);
+}
+
+}  // namespace
+
+std::string web_module_path(const std::string& program_dir, bool (*exists)(const std::string&)) {
+  const std::string beside = program_dir + "/" + kWebModuleName;
+  if (exists(beside)) return beside;
+  return program_dir + "/../lib/quinar/" + kWebModuleName;
+}
+
+WebModuleLoader::WebModuleLoader() : loading_(std::async(std::launch::async, load)) {}
+
+std::variant<FillMainWindowFn, std::string> WebModuleLoader::entry() { return loading_.get(); }
+
+}  // namespace quinar

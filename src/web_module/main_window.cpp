@@ -1,0 +1,110 @@
+#include "web_module/main_window.h"
+
+#include <webkit2/webkit2.h>
+
+#include <cerrno>
+#include <cstring>
+#include <variant>
+
+#include "config.h"
+#include "content/local_scheme.h"
+#include "content/scheme_handler.h"
+#include "navigation/desktop_opener.h"
+#include "navigation/navigation.h"
+#include "session/xdg.h"
+#include "web_module/page_script.h"
+#include "fatal.h"
+#include "url/url.h"
+#include "web_module/web_view_policy.h"
+#include "shell/glib_ptr.h"
+#include "web_module/web_view_defaults.h"
+
+namespace quinar {
+
+namespace {
+
+constexpr GdkRGBA kBackground = {0x0d / 255.0, 0x11 / 255.0, 0x17 / 255.0, 1.0};
+
+std::string start_page_uri() {
+  std::string uri(kConfig.local_scheme());
+  return uri + "://localhost/index.html";
+}
+
+// The browsing context on the web data directory, persistent between runs.
+std::variant<glib::Ref<WebKitWebContext>, std::string> make_context() {
+  glib::Ref<WebKitWebsiteDataManager> manager;
+  const auto dir = xdg::web_data_dir(xdg::Environment::process());
+  if (dir) {
+    if (g_mkdir_with_parents(dir->c_str(), 0777) != 0) {
+      return "cannot create the web data directory " + *dir + ": " + std::strerror(errno);
+    }
+    manager = glib::adopt(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER,
+                                                                   "base-data-directory", dir->c_str(),
+                                                                   "base-cache-directory", dir->c_str(), nullptr)));
+  } else {
+    // No data home at all: WebKit's own default location.
+    manager = glib::adopt(webkit_website_data_manager_new(nullptr));
+  }
+  auto context = glib::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+  if (dir) {
+    const std::string cookies = *dir + "/cookies";
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
+                                                 cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
+  }
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  webkit_web_context_set_use_system_appearance_for_scrollbars(context.get(), FALSE);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  return context;
+}
+
+void follow_title(WebKitWebView* view, GParamSpec*, gpointer window) {
+  const char* title = webkit_web_view_get_title(view);
+  gtk_window_set_title(GTK_WINDOW(window), title ? title : "");
+}
+
+}  // namespace
+
+std::optional<std::string> fill_main_window(GtkWindow* window) {
+  auto site = url::parse(kConfig.sitio());
+  if (!site) fatal("SITIO es una dirección válida: " + std::string(kConfig.sitio()) + " is not a valid URL");
+
+  auto made = make_context();
+  if (auto* error = std::get_if<std::string>(&made)) return *error;
+  auto& context = std::get<glib::Ref<WebKitWebContext>>(made);
+  // Every start goes on to the site: resolve its name while the start page
+  // loads.
+  webkit_web_context_prefetch_dns(context.get(), site->hostname().c_str());
+
+  const std::string first_page = start_page_uri();
+  content::register_local_scheme(context.get(), std::string(kConfig.local_scheme()), content::origin_of(first_page));
+
+  // The page script runs in the top frame only, before the document's own.
+  auto scripts = glib::adopt(webkit_user_content_manager_new());
+  const std::string script_text = page_script(kConfig.sitio());
+  WebKitUserScript* script =
+      webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(scripts.get(), script);
+  webkit_user_script_unref(script);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
+                                            "user-content-manager", scripts.get(), nullptr));
+  apply_web_view_defaults(view);
+  const ExternalOpening opening(std::chrono::system_clock::now, open_on_desktop);
+  install_navigation_policy(view, std::make_unique<NavigationPolicy>(
+                                      std::move(*site), std::string(kConfig.local_scheme()),
+                                      [opening](const url::Url& target) { opening.open(target); }));
+  webkit_web_view_set_background_color(view, &kBackground);
+
+  // The view is a child of the window: the handler cannot outlive either.
+  g_signal_connect_object(view, "notify::title", G_CALLBACK(follow_title), window, GConnectFlags(0));
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_show(GTK_WIDGET(view));
+  // The window was shown before the view existed, so it chose no focus
+  // widget: keys go to the page only once the view holds the focus.
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+  webkit_web_view_load_uri(view, first_page.c_str());
+  return std::nullopt;
+}
+
+}  // namespace quinar

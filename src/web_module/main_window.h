@@ -1,0 +1,16 @@
+// The web view of the one window, "main": it fills the window and starts on
+// the embedded start page.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <optional>
+#include <string>
+
+namespace quinar {
+
+// Puts the web view into the window and starts loading the start page.
+// On failure: the error text.
+std::optional<std::string> fill_main_window(GtkWindow* window);
+
+}  // namespace quinar

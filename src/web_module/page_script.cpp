@@ -1,0 +1,49 @@
+#include "web_module/page_script.h"
+
+#include "config.h"
+
+namespace quinar {
+
+namespace {
+
+// The version is part of the fixed text; only the site address varies.
+constexpr std::string_view kBeforeVersion = R"JS((() => {
+  window.quinarEscritorio = { version: ")JS";
+constexpr std::string_view kBeforeSitio = R"JS(", sitio: ")JS";
+constexpr std::string_view kAfterSitio = R"JS(" };
+  addEventListener("keydown", (event) => {
+    const key = event.key;
+    const ctrl = event.ctrlKey || event.metaKey;
+    if (key === "F5" || (ctrl && !event.altKey && !event.shiftKey && String(key).toLowerCase() === "r")) {
+      event.preventDefault();
+      event.stopPropagation();
+      location.reload();
+    }
+  }, true);
+  addEventListener("click", (event) => {
+    let link = null;
+    for (let node = event.target instanceof Element ? event.target : null; node; node = node.parentElement) {
+      if (node instanceof HTMLAnchorElement && node.hasAttribute("href")) {
+        link = node;
+        break;
+      }
+    }
+    if (!link || event.button !== 0) return;
+    if (link.getAttribute("target") === "_blank" || link.origin !== location.origin || link.hasAttribute("download")) {
+      event.preventDefault();
+      location.href = link.href;
+    }
+  }, true);
+})();
+)JS";
+
+}  // namespace
+
+std::string page_script(std::string_view sitio) {
+  std::string text;
+  text.reserve(kBeforeVersion.size() + kBeforeSitio.size() + kAfterSitio.size() + 16 + sitio.size());
+  text.append(kBeforeVersion).append(build::kVersion).append(kBeforeSitio).append(sitio).append(kAfterSitio);
+  return text;
+}
+
+}  // namespace quinar

@@ -1,0 +1,16 @@
+// Puts the navigation policy in front of a web view: its navigation
+// decisions and its requests for new windows.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+#include "navigation/navigation.h"
+
+namespace quinar {
+
+// The view owns the policy from now on.
+void install_navigation_policy(WebKitWebView* view, std::unique_ptr<NavigationPolicy> policy);
+
+}  // namespace quinar
