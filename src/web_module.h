@@ -6,13 +6,13 @@
 
 #include <gtk/gtk.h>
 
-#include <string>
+#include "status.h"
 
 namespace quinar {
 
 // The module's entry point: puts the web view into the main window and
-// starts loading. On failure it returns false and sets *error.
-using FillMainWindowFn = bool (*)(GtkWindow* window, std::string* error);
+// starts loading, or says why it could not.
+using FillMainWindowFn = Status (*)(GtkWindow* window);
 inline constexpr char kFillMainWindowSymbol[] = "quinar_fill_main_window";
 
 inline constexpr char kWebModuleName[] = "quinar-web.so";

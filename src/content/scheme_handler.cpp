@@ -22,10 +22,9 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
   const gsize length = answered.body.size();
   auto bytes = std::make_unique<std::vector<std::uint8_t>>(std::move(answered.body));
   void* body = bytes->data();
-  GBytes* gbytes = g_bytes_new_with_free_func(
-      body, length, [](gpointer owner) { delete static_cast<std::vector<std::uint8_t>*>(owner); }, bytes.release());
-  auto stream = glib::adopt(g_memory_input_stream_new_from_bytes(gbytes));
-  g_bytes_unref(gbytes);
+  auto gbytes = glib::adopt(g_bytes_new_with_free_func(
+      body, length, [](gpointer owner) { delete static_cast<std::vector<std::uint8_t>*>(owner); }, bytes.release()));
+  auto stream = glib::adopt(g_memory_input_stream_new_from_bytes(gbytes.get()));
 
   auto response = glib::adopt(webkit_uri_scheme_response_new(stream.get(), gint64(length)));
   webkit_uri_scheme_response_set_status(response.get(), guint(answered.status), nullptr);

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "status.h"
+
 namespace quinar {
 
 inline constexpr char kDmabufVariable[] = "WEBKIT_DISABLE_DMABUF_RENDERER";
@@ -15,6 +17,6 @@ inline constexpr char kNvidiaProbe[] = "/proc/driver/nvidia/version";
 bool needs_dmabuf_workaround(const char* current_value, const char* probe_path);
 
 // Applies the decision to this process. On failure: the report's text.
-std::optional<std::string> apply_driver_workaround(const char* probe_path = kNvidiaProbe);
+Status apply_driver_workaround(const char* probe_path = kNvidiaProbe);
 
 }  // namespace quinar

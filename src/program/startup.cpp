@@ -21,7 +21,7 @@ namespace {
 // The setup hook: the window "main" is built and mapped while the web module
 // is still loading; the module then fills it with the web view.
 shell::SetupHook create_main_window() {
-  return [](shell::App& app) -> std::optional<std::string> {
+  return [](shell::App& app) -> Status {
     // The first window loads GTK's theme, and GIO's modules with it, through
     // GModule. The module load holds GModule's lock throughout, so it starts
     // only once the window exists.
@@ -36,11 +36,9 @@ shell::SetupHook create_main_window() {
     // The map request goes out now, not after the wait for the module.
     gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(window)));
 
-    auto entry = web.entry();
-    if (auto* failure = std::get_if<std::string>(&entry)) return *failure;
-    std::string error;
-    if (!std::get<FillMainWindowFn>(entry)(window, &error)) return error;
-    return std::nullopt;
+    const auto entry = web.entry();
+    if (!entry.ok()) return entry.error();
+    return entry.value()(window);
   };
 }
 

@@ -19,7 +19,7 @@ std::string program_dir() {
 
 bool file_exists(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 
-std::variant<FillMainWindowFn, std::string> load() {
+Result<FillMainWindowFn> load() {
   const std::string path = web_module_path(program_dir(), file_exists);
   // Through GModule, not dlopen: GModule holds its lock, which is
   // recursive, for the whole load. The UI thread may load GIO and GTK
@@ -31,12 +31,12 @@ std::variant<FillMainWindowFn, std::string> load() {
   // front costs time for symbols the program never calls (the module is
   // linked with --no-undefined, so nothing is left to fail later).
   GModule* module = g_module_open(path.c_str(), GModuleFlags(G_MODULE_BIND_LAZY | G_MODULE_BIND_LOCAL));
-  if (!module) return std::string("cannot load the web module: ") + g_module_error();
+  if (!module) return Result<FillMainWindowFn>::failure(std::string("cannot load the web module: ") + g_module_error());
   // The module stays loaded until the process ends.
   g_module_make_resident(module);
   gpointer entry = nullptr;
   if (!g_module_symbol(module, kFillMainWindowSymbol, &entry) || !entry) {
-    return std::string("the web module has no entry point: ") + path;
+    return Result<FillMainWindowFn>::failure("the web module has no entry point: " + path);
   }
   return reinterpret_cast<FillMainWindowFn>(entry);
 }
@@ -51,6 +51,6 @@ std::string web_module_path(const std::string& program_dir, bool (*exists)(const
 
 WebModuleLoader::WebModuleLoader() : loading_(std::async(std::launch::async, load)) {}
 
-std::variant<FillMainWindowFn, std::string> WebModuleLoader::entry() { return loading_.get(); }
+Result<FillMainWindowFn> WebModuleLoader::entry() { return loading_.get(); }
 
 }  // namespace quinar

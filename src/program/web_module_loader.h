@@ -4,8 +4,8 @@
 
 #include <future>
 #include <string>
-#include <variant>
 
+#include "status.h"
 #include "web_module.h"
 
 namespace quinar {
@@ -15,10 +15,10 @@ class WebModuleLoader {
   // Starts loading at once.
   WebModuleLoader();
   // Waits for the load: the entry point, or why it failed.
-  std::variant<FillMainWindowFn, std::string> entry();
+  Result<FillMainWindowFn> entry();
 
  private:
-  std::future<std::variant<FillMainWindowFn, std::string>> loading_;
+  std::future<Result<FillMainWindowFn>> loading_;
 };
 
 // Where the module lives: beside the program (the build tree), else in

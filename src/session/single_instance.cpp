@@ -30,16 +30,6 @@ constexpr guint32 kPrimaryOwner = 1;
 constexpr guint32 kExists = 3;
 constexpr guint32 kAlreadyOwner = 4;
 
-struct NodeInfoDeleter {
-  void operator()(GDBusNodeInfo* n) const { g_dbus_node_info_unref(n); }
-};
-struct ContextDeleter {
-  void operator()(GMainContext* c) const { g_main_context_unref(c); }
-};
-struct LoopDeleter {
-  void operator()(GMainLoop* l) const { g_main_loop_unref(l); }
-};
-
 // The parser gives every element an empty annotation list, for which GDBus's
 // introspection writes "<arg ...>" and "</arg>" on two lines; without a list
 // it writes one self-closing "<arg .../>".
@@ -59,15 +49,15 @@ void drop_empty_annotations(GDBusInterfaceInfo* interface) {
   }
 }
 
-VariantPtr call_bus(GDBusConnection* connection, const char* method, GVariant* body,
+glib::Ref<GVariant> call_bus(GDBusConnection* connection, const char* method, GVariant* body,
                     const GVariantType* reply_type, glib::Error& error) {
-  return VariantPtr(g_dbus_connection_call_sync(
+  return glib::adopt(g_dbus_connection_call_sync(
       connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
       body, reply_type, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error.out()));
 }
 
 std::string child_string(GVariant* container, gsize index) {
-  VariantPtr child(g_variant_get_child_value(container, index));
+  auto child = glib::adopt(g_variant_get_child_value(container, index));
   gsize length = 0;
   const char* text = g_variant_get_string(child.get(), &length);
   return std::string(text, length);
@@ -79,9 +69,9 @@ struct NameOwner::Impl {
   BusNames names;
   LaunchHandler handler;
   glib::Ref<GDBusConnection> connection;
-  std::unique_ptr<GDBusNodeInfo, NodeInfoDeleter> node;
-  std::unique_ptr<GMainContext, ContextDeleter> context;
-  std::unique_ptr<GMainLoop, LoopDeleter> loop;
+  glib::Ref<GDBusNodeInfo> node;
+  glib::Ref<GMainContext> context;
+  glib::Ref<GMainLoop> loop;
   std::thread server;
   guint registration = 0;
   bool owns_name = false;
@@ -100,7 +90,7 @@ struct NameOwner::Impl {
       return;
     }
     std::vector<std::string> argv;
-    VariantPtr list(g_variant_get_child_value(parameters, 0));
+    auto list = glib::adopt(g_variant_get_child_value(parameters, 0));
     const gsize count = g_variant_n_children(list.get());
     argv.reserve(count);
     for (gsize i = 0; i < count; ++i) argv.push_back(child_string(list.get(), i));
@@ -120,18 +110,18 @@ struct NameOwner::Impl {
   // delivers method calls to the thread-default context of the thread that
   // registers the object.
   bool export_object(glib::Error& error) {
-    node.reset(g_dbus_node_info_new_for_xml(kIntrospection, error.out()));
+    node = glib::adopt(g_dbus_node_info_new_for_xml(kIntrospection, error.out()));
     if (!node) return false;
     drop_empty_annotations(node->interfaces[0]);
     static const GDBusInterfaceVTable vtable = {&Impl::on_method_call, nullptr, nullptr, {}};
-    context.reset(g_main_context_new());
+    context = glib::adopt(g_main_context_new());
     g_main_context_push_thread_default(context.get());
     registration = g_dbus_connection_register_object(connection.get(), names.object_path.c_str(),
                                                      node->interfaces[0], &vtable, this, nullptr,
                                                      error.out());
     g_main_context_pop_thread_default(context.get());
     if (registration == 0) return false;
-    loop.reset(g_main_loop_new(context.get(), FALSE));
+    loop = glib::adopt(g_main_loop_new(context.get(), FALSE));
     server = std::thread([ctx = context.get(), loop = loop.get()] {
       g_main_context_push_thread_default(ctx);
       g_main_loop_run(loop);
@@ -157,16 +147,15 @@ struct NameOwner::Impl {
     if (server.joinable()) {
       // Quit from inside the loop: a quit that came before g_main_loop_run
       // started would be forgotten by it.
-      GSource* quit = g_idle_source_new();
+      auto quit = glib::adopt(g_idle_source_new());
       g_source_set_callback(
-          quit,
+          quit.get(),
           [](gpointer l) {
             g_main_loop_quit(static_cast<GMainLoop*>(l));
             return G_SOURCE_REMOVE;
           },
           loop.get(), nullptr);
-      g_source_attach(quit, context.get());
-      g_source_unref(quit);
+      g_source_attach(quit.get(), context.get());
       server.join();
     }
     glib::Error ignored;
@@ -202,7 +191,7 @@ OwnResult own_name(const std::string& address, const BusNames& names, LaunchHand
     result.detail = error.message();
     return result;  // impl's destructor closes the connection
   }
-  VariantPtr reply =
+  auto reply =
       call_bus(impl->connection.get(), "RequestName",
                g_variant_new("(su)", names.bus_name.c_str(), guint32{kRequestNameFlags}),
                G_VARIANT_TYPE("(u)"), error);
@@ -224,7 +213,7 @@ OwnResult own_name(const std::string& address, const BusNames& names, LaunchHand
   return result;
 }
 
-std::optional<std::string> forward_launch(const std::string& address, const BusNames& names,
+Status forward_launch(const std::string& address, const BusNames& names,
                                           const std::vector<std::string>& argv,
                                           std::string_view cwd, int timeout_ms) {
   if (auto invalid = check_bus_names(names)) return invalid;
@@ -238,7 +227,7 @@ std::optional<std::string> forward_launch(const std::string& address, const BusN
   for (const auto& arg : argv) g_variant_builder_add(&list, "s", to_utf8(arg).c_str());
   GVariant* body = g_variant_new("(ass)", &list, to_utf8(cwd).c_str());
 
-  VariantPtr reply(g_dbus_connection_call_sync(
+  auto reply = glib::adopt(g_dbus_connection_call_sync(
       connection.get(), names.bus_name.c_str(), names.object_path.c_str(), kInterfaceName,
       kMethodName, body, nullptr, G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, error.out()));
   glib::Error ignored;
@@ -248,7 +237,8 @@ std::optional<std::string> forward_launch(const std::string& address, const BusN
 }
 
 std::string current_directory() {
-  std::unique_ptr<char, decltype(&std::free)> path(getcwd(nullptr, 0), &std::free);
+  // getcwd's buffer comes from malloc, which g_free releases.
+  glib::CharPtr path(getcwd(nullptr, 0));
   return path ? std::string(path.get()) : std::string();
 }
 

@@ -17,12 +17,6 @@
 
 namespace quinar::session {
 
-struct VariantDeleter {
-  void operator()(GVariant* v) const { g_variant_unref(v); }
-};
-// A GVariant reference that the holder owns (sink floating ones first).
-using VariantPtr = std::unique_ptr<GVariant, VariantDeleter>;
-
 // Runs for each ExecuteCallback call, on the owner's serving thread (never
 // the thread that created the owner); the reply follows once it returns.
 using LaunchHandler = std::function<void(std::vector<std::string> argv, std::string cwd)>;
@@ -67,7 +61,7 @@ inline constexpr const char* kForwardFailure =
 // Calls ExecuteCallback on the name's owner and blocks for the answer. argv
 // and cwd are raw bytes, sent as UTF-8. Nothing once a method return came;
 // otherwise the failure text. timeout_ms -1 is GDBus's default (25 s).
-std::optional<std::string> forward_launch(const std::string& address, const BusNames& names,
+Status forward_launch(const std::string& address, const BusNames& names,
                                           const std::vector<std::string>& argv,
                                           std::string_view cwd, int timeout_ms = -1);
 

@@ -37,7 +37,7 @@ SingleInstanceService::SingleInstanceService(std::string identifier,
 
 SingleInstanceService::~SingleInstanceService() = default;
 
-std::optional<std::string> SingleInstanceService::init(shell::App& app) {
+Status SingleInstanceService::init(shell::App& app) {
   auto handler = [this, app = &app](std::vector<std::string> argv, std::string cwd) {
     if (on_second_launch_) on_second_launch_(*app, argv, cwd);
   };

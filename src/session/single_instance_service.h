@@ -38,7 +38,7 @@ class SingleInstanceService final : public shell::Service {
   // Owner or no usable bus: nothing. Name taken: forwards the launch and, on
   // success, ends the process with status 0 through App::exit_now; else the
   // failure text. Invalid bus names: their failure text.
-  std::optional<std::string> init(shell::App& app) override;
+  Status init(shell::App& app) override;
   // Gives the bus name back (after every exit notification).
   void release(shell::App& app) override;
 

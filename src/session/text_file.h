@@ -6,20 +6,19 @@
 #include <string>
 #include <string_view>
 
-namespace quinar::session {
+#include "status.h"
 
-// Nothing on success, else the error text.
-using IoStatus = std::optional<std::string>;
+namespace quinar::session {
 
 // The file's bytes, or nothing when it cannot be opened or read.
 std::optional<std::string> read_whole_file(const std::string& path);
 
 // Creates the directory and every missing parent (0777 before the umask).
-IoStatus make_directories(const std::string& path);
+Status make_directories(const std::string& path);
 
 // Makes <dir>/<name> hold exactly `text`: writes a temporary file in dir,
 // flushes it to the device and renames it over the target. A crash or a full
 // disk leaves the previous file whole. A new file gets 0666 before the umask.
-IoStatus replace_file(const std::string& dir, std::string_view name, std::string_view text);
+Status replace_file(const std::string& dir, std::string_view name, std::string_view text);
 
 }  // namespace quinar::session

@@ -10,7 +10,6 @@
 namespace quinar::session {
 
 using shell::MonitorArea;
-using shell::OpStatus;
 using shell::Position;
 using shell::Size;
 using shell::WindowOps;
@@ -33,7 +32,7 @@ bool touches(const MonitorArea& m, Position at, Size size) {
 
 // Places the window at the remembered position, but only when the remembered
 // rectangle touches a present monitor; otherwise the window manager decides.
-OpStatus restore_position(const WindowRecord& record, WindowOps& window) {
+Status restore_position(const WindowRecord& record, WindowOps& window) {
   // A maximised window's own position is the maximised one; the geometry to
   // return to on un-maximising is the one from before.
   const Position target = record.maximized ? Position{record.prev_x, record.prev_y}
@@ -68,7 +67,7 @@ StateTable load_state_table(const std::optional<std::string>& config_dir) {
   return table ? std::move(*table) : StateTable{};
 }
 
-OpStatus refresh_record(WindowRecord& record, WindowOps& window, std::uint32_t flags) {
+Status refresh_record(WindowRecord& record, WindowOps& window, std::uint32_t flags) {
   bool maximized = false;
   bool minimized = false;
   if (flags & (kSize | kPosition | kMaximized)) {
@@ -126,7 +125,7 @@ void WindowStates::window_created(const std::string& label, WindowOps& window) {
   ensure_record(label);
 }
 
-OpStatus WindowStates::restore(const std::string& label, WindowOps& window) {
+Status WindowStates::restore(const std::string& label, WindowOps& window) {
   std::lock_guard restore_lock(restore_lock_);
   RestoringFlag restoring(restoring_);
   std::lock_guard table_lock(table_mutex_);
@@ -135,7 +134,7 @@ OpStatus WindowStates::restore(const std::string& label, WindowOps& window) {
   return record_current(label, window);
 }
 
-OpStatus WindowStates::apply(const WindowRecord& record, WindowOps& window) {
+Status WindowStates::apply(const WindowRecord& record, WindowOps& window) {
   if (flags_ & kDecorations) {
     if (auto error = window.set_decorations(record.decorated)) return error;
   }
@@ -158,7 +157,7 @@ OpStatus WindowStates::apply(const WindowRecord& record, WindowOps& window) {
 }
 
 // Called with table_mutex_ held.
-OpStatus WindowStates::record_current(const std::string& label, WindowOps& window) {
+Status WindowStates::record_current(const std::string& label, WindowOps& window) {
   WindowRecord record;
   if (flags_ & kSize) {
     auto size = window.inner_size();
@@ -174,7 +173,7 @@ OpStatus WindowStates::record_current(const std::string& label, WindowOps& windo
   }
   struct Reading {
     std::uint32_t flag;
-    shell::OpResult<bool> (WindowOps::*query)();
+    Result<bool> (WindowOps::*query)();
     bool WindowRecord::*field;
   };
   for (const Reading& r : {Reading{kMaximized, &WindowOps::is_maximized, &WindowRecord::maximized},
@@ -192,7 +191,7 @@ OpStatus WindowStates::record_current(const std::string& label, WindowOps& windo
   return std::nullopt;
 }
 
-OpStatus WindowStates::show_and_focus(WindowOps& window) {
+Status WindowStates::show_and_focus(WindowOps& window) {
   if (auto error = window.show()) return error;
   return window.focus();
 }
@@ -234,7 +233,7 @@ void WindowStates::close_requested(const std::string& label, WindowOps& window) 
   if (it != table_.end()) (void)refresh_record(it->second, window, flags_);
 }
 
-OpStatus WindowStates::save(const std::string& config_dir, const WindowLookup& find_window) {
+Status WindowStates::save(const std::string& config_dir, const WindowLookup& find_window) {
   std::lock_guard table_lock(table_mutex_);
   for (auto& [label, record] : table_) {
     auto window = find_window(label);

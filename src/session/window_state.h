@@ -41,7 +41,7 @@ StateTable load_state_table(const std::optional<std::string>& config_dir);
 // Takes a fresh reading of the window into the record, as far as the flags
 // allow. The first failing query stops it and leaves the fields set so far.
 // A maximised or minimised window keeps its earlier size and position.
-shell::OpStatus refresh_record(WindowRecord& record, shell::WindowOps& window,
+Status refresh_record(WindowRecord& record, shell::WindowOps& window,
                                std::uint32_t flags);
 
 // The operations of the window with this label, or null when no window has it.
@@ -61,7 +61,7 @@ class WindowStates {
   // first failing operation. Without a record (or with a default one) it
   // records the window as it is. Shows and focuses the window either way,
   // unless the record says it was hidden.
-  shell::OpStatus restore(const std::string& label, shell::WindowOps& window);
+  Status restore(const std::string& label, shell::WindowOps& window);
   // Stores a default record under the label unless it has one.
   void ensure_record(const std::string& label);
 
@@ -75,15 +75,15 @@ class WindowStates {
   // Refreshes the records of the windows that still exist and writes the
   // whole table to <config_dir>/.window-state.json, replacing the file in one
   // step. A failing query or write leaves the previous file as it was.
-  shell::OpStatus save(const std::string& config_dir, const WindowLookup& find_window);
+  Status save(const std::string& config_dir, const WindowLookup& find_window);
 
   // A copy of the table, as it stands.
   StateTable table() const;
 
  private:
-  shell::OpStatus apply(const WindowRecord& record, shell::WindowOps& window);
-  shell::OpStatus record_current(const std::string& label, shell::WindowOps& window);
-  shell::OpStatus show_and_focus(shell::WindowOps& window);
+  Status apply(const WindowRecord& record, shell::WindowOps& window);
+  Status record_current(const std::string& label, shell::WindowOps& window);
+  Status show_and_focus(shell::WindowOps& window);
   bool restoring() const { return restoring_.load(); }
 
   const std::uint32_t flags_;

@@ -16,7 +16,7 @@ using shell::WindowEvent;
 WindowStateService::WindowStateService(xdg::Environment env, std::uint32_t flags)
     : env_(std::move(env)), flags_(flags) {}
 
-std::optional<std::string> WindowStateService::init(shell::App&) {
+Status WindowStateService::init(shell::App&) {
   std::uint32_t flags = flags_;
   // A Wayland client can neither read nor set its global position: leave
   // position out there, so the position an X11 session recorded survives.

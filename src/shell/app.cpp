@@ -6,7 +6,7 @@
 
 namespace quinar::shell {
 
-AppBuilder::AppBuilder() : setup_([](App&) -> std::optional<std::string> { return std::nullopt; }) {}
+AppBuilder::AppBuilder() : setup_([](App&) -> Status { return std::nullopt; }) {}
 
 AppBuilder& AppBuilder::service(std::unique_ptr<Service> service) {
   services_.push_back(std::move(service));
@@ -18,7 +18,7 @@ AppBuilder& AppBuilder::setup(SetupHook hook) {
   return *this;
 }
 
-AppBuilder::Result AppBuilder::build() {
+AppBuilder::Built AppBuilder::build() {
   // GTK sees the program name only, so it parses no option of its own.
   char program[] = "quinar";
   char* argv_storage[] = {program, nullptr};
@@ -49,7 +49,7 @@ namespace {
 
 struct RunState {
   App* app;
-  std::optional<std::string> setup_error;
+  Status setup_error;
 };
 
 }  // namespace

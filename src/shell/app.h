@@ -22,7 +22,7 @@ class Window;
 class App;
 
 // Returns an error text, or nothing on success.
-using SetupHook = std::function<std::optional<std::string>(App&)>;
+using SetupHook = std::function<Status(App&)>;
 
 class App {
  public:
@@ -35,7 +35,7 @@ class App {
   // A failed setup hook ends the loop at once, with no exit notification.
   struct Outcome {
     int status = 0;
-    std::optional<std::string> setup_error;
+    Status setup_error;
   };
   Outcome run();
 
@@ -81,8 +81,8 @@ class AppBuilder {
   struct ServiceFailed {
     std::string message;
   };
-  using Result = std::variant<std::unique_ptr<App>, GtkInitFailed, ServiceFailed>;
-  Result build();
+  using Built = std::variant<std::unique_ptr<App>, GtkInitFailed, ServiceFailed>;
+  Built build();
 
  private:
   std::vector<std::unique_ptr<Service>> services_;

@@ -1,23 +1,64 @@
-// Owners for GLib resources, so that no path leaks or double-frees them.
+// Owners for GLib and WebKit resources, so that no path leaks or
+// double-frees them. One owner per kind of resource:
+//   Ref<T>     a reference-counted object or boxed type (GObjects, GVariant,
+//              GBytes, GSource, GMainLoop, GMainContext, GDBusNodeInfo,
+//              WebKitUserScript); adopt() takes over a reference the caller
+//              owns, ref() adds one.
+//   Unique<T>  memory with one owner and one deleter (strings, GError).
+//   Out<T>     the owner behind a T** out-parameter, strings and GError
+//              included: pass out(), then read get().
+// A signal connection's owner, Connection, is here too.
 #pragma once
 
+#include <gio/gio.h>
 #include <glib-object.h>
 
 #include <memory>
 #include <string>
 #include <utility>
 
+// The one WebKit type owned here; declared rather than included so that the
+// program, which never links the web engine, can use this header.
+extern "C" {
+typedef struct _WebKitUserScript WebKitUserScript;
+WebKitUserScript* webkit_user_script_ref(WebKitUserScript* script);
+void webkit_user_script_unref(WebKitUserScript* script);
+}
+
 namespace quinar::glib {
 
-// A strong reference to a GObject. adopt() takes over a reference that the
-// caller already owns (a "new" or "full transfer" result); ref() adds one.
+// How each reference-counted type is referenced and released. GObjects use
+// the primary template; every other type has its own specialisation.
+template <typename T>
+struct RefTraits {
+  static void ref(T* p) { g_object_ref(p); }
+  static void unref(T* p) { g_object_unref(p); }
+};
+
+#define QUINAR_REF_TRAITS(Type, ref_fn, unref_fn)     \
+  template <>                                         \
+  struct RefTraits<Type> {                            \
+    static void ref(Type* p) { ref_fn(p); }           \
+    static void unref(Type* p) { unref_fn(p); }       \
+  }
+
+// A GVariant's floating reference is sunk when it is taken with ref().
+QUINAR_REF_TRAITS(GVariant, g_variant_ref_sink, g_variant_unref);
+QUINAR_REF_TRAITS(GBytes, g_bytes_ref, g_bytes_unref);
+QUINAR_REF_TRAITS(GSource, g_source_ref, g_source_unref);
+QUINAR_REF_TRAITS(GMainLoop, g_main_loop_ref, g_main_loop_unref);
+QUINAR_REF_TRAITS(GMainContext, g_main_context_ref, g_main_context_unref);
+QUINAR_REF_TRAITS(GDBusNodeInfo, g_dbus_node_info_ref, g_dbus_node_info_unref);
+QUINAR_REF_TRAITS(WebKitUserScript, webkit_user_script_ref, webkit_user_script_unref);
+#undef QUINAR_REF_TRAITS
+
 template <typename T>
 class Ref {
  public:
   Ref() = default;
   ~Ref() { reset(); }
   Ref(const Ref& other) : ptr_(other.ptr_) {
-    if (ptr_) g_object_ref(ptr_);
+    if (ptr_) RefTraits<T>::ref(ptr_);
   }
   Ref(Ref&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
   Ref& operator=(Ref other) noexcept {
@@ -31,16 +72,17 @@ class Ref {
     return r;
   }
   static Ref ref(T* ptr) {
-    if (ptr) g_object_ref(ptr);
+    if (ptr) RefTraits<T>::ref(ptr);
     return adopt(ptr);
   }
 
   T* get() const { return ptr_; }
   T* operator->() const { return ptr_; }
   explicit operator bool() const { return ptr_ != nullptr; }
+  // Hands the reference to the caller, for a call that takes it over.
   T* release() { return std::exchange(ptr_, nullptr); }
   void reset() {
-    if (auto* p = std::exchange(ptr_, nullptr)) g_object_unref(p);
+    if (auto* p = std::exchange(ptr_, nullptr)) RefTraits<T>::unref(p);
   }
 
  private:
@@ -52,40 +94,54 @@ Ref<T> adopt(T* ptr) {
   return Ref<T>::adopt(ptr);
 }
 
-struct GFreeDeleter {
-  void operator()(void* p) const { g_free(p); }
+// The deleter of each kind of singly owned memory.
+template <typename T>
+struct Deleter {
+  void operator()(T* p) const { g_free(p); }
 };
+template <>
+struct Deleter<GError> {
+  void operator()(GError* p) const { g_error_free(p); }
+};
+template <>
+struct Deleter<char*> {
+  void operator()(char** p) const { g_strfreev(p); }
+};
+
+template <typename T>
+using Unique = std::unique_ptr<T, Deleter<T>>;
 // A string that g_free releases.
-using CharPtr = std::unique_ptr<char, GFreeDeleter>;
+using CharPtr = Unique<char>;
 
-struct ErrorDeleter {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-
-// Owns the GError that a call may set: pass out() as the GError** argument.
-class Error {
+// Owns what a call stores through a T** out-parameter.
+template <typename T>
+class Out {
  public:
-  GError** out() {
-    ptr_.reset();
-    raw_ = nullptr;
+  Out() = default;
+  Out(const Out&) = delete;
+  Out& operator=(const Out&) = delete;
+  ~Out() { reset(); }
+
+  // For the call: drops what was held before.
+  T** out() {
+    reset();
     return &raw_;
   }
-  explicit operator bool() { return get() != nullptr; }
-  GError* get() {
-    if (raw_) ptr_.reset(std::exchange(raw_, nullptr));
-    return ptr_.get();
-  }
-  std::string message() {
-    GError* e = get();
-    return e ? e->message : std::string();
-  }
-  ~Error() {
-    if (raw_) g_error_free(raw_);
+  T* get() const { return raw_; }
+  explicit operator bool() const { return raw_ != nullptr; }
+  Unique<T> release() { return Unique<T>(std::exchange(raw_, nullptr)); }
+  void reset() {
+    if (raw_) Deleter<T>()(std::exchange(raw_, nullptr));
   }
 
  private:
-  GError* raw_ = nullptr;
-  std::unique_ptr<GError, ErrorDeleter> ptr_;
+  T* raw_ = nullptr;
+};
+
+// The GError a call may set: pass out() as the GError** argument.
+class Error : public Out<GError> {
+ public:
+  std::string message() const { return get() ? get()->message : std::string(); }
 };
 
 // A signal connection that is disconnected when this owner goes away, so a

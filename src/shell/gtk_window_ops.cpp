@@ -43,42 +43,42 @@ int GtkWindowOps::scale() const {
   return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_.get())));
 }
 
-OpResult<Size> GtkWindowOps::inner_size() {
+Result<Size> GtkWindowOps::inner_size() {
   int width = 0, height = 0;
   gtk_window_get_size(window_.get(), &width, &height);
   const std::int64_t w = std::int64_t{width} * scale(), h = std::int64_t{height} * scale();
   if (w < 0 || h < 0 || w > std::numeric_limits<std::uint32_t>::max() ||
       h > std::numeric_limits<std::uint32_t>::max()) {
-    return OpResult<Size>::failure("window size out of range");
+    return Result<Size>::failure("window size out of range");
   }
   return Size{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
 }
 
-OpResult<Position> GtkWindowOps::outer_position() {
+Result<Position> GtkWindowOps::outer_position() {
   int x = 0, y = 0;
   gtk_window_get_position(window_.get(), &x, &y);
   const std::int64_t dx = std::int64_t{x} * scale(), dy = std::int64_t{y} * scale();
   if (!fits_int32(dx) || !fits_int32(dy)) {
-    return OpResult<Position>::failure("window position out of range");
+    return Result<Position>::failure("window position out of range");
   }
   return Position{static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy)};
 }
 
-OpResult<bool> GtkWindowOps::is_maximized() { return state_.maximized(); }
-OpResult<bool> GtkWindowOps::is_minimized() { return state_.minimized(); }
-OpResult<bool> GtkWindowOps::is_fullscreen() { return state_.fullscreen(); }
+Result<bool> GtkWindowOps::is_maximized() { return state_.maximized(); }
+Result<bool> GtkWindowOps::is_minimized() { return state_.minimized(); }
+Result<bool> GtkWindowOps::is_fullscreen() { return state_.fullscreen(); }
 
-OpResult<bool> GtkWindowOps::is_visible() {
+Result<bool> GtkWindowOps::is_visible() {
   return static_cast<bool>(gtk_widget_is_visible(GTK_WIDGET(window_.get())));
 }
 
-OpResult<bool> GtkWindowOps::is_decorated() {
+Result<bool> GtkWindowOps::is_decorated() {
   return static_cast<bool>(gtk_window_get_decorated(window_.get()));
 }
 
-OpResult<std::vector<MonitorArea>> GtkWindowOps::monitors() {
+Result<std::vector<MonitorArea>> GtkWindowOps::monitors() {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_.get()));
-  if (!display) return OpResult<std::vector<MonitorArea>>::failure("window has no display");
+  if (!display) return Result<std::vector<MonitorArea>>::failure("window has no display");
   std::vector<MonitorArea> areas;
   const int count = gdk_display_get_n_monitors(display);
   for (int i = 0; i < count; ++i) {
@@ -89,7 +89,7 @@ OpResult<std::vector<MonitorArea>> GtkWindowOps::monitors() {
     const std::int64_t s = std::max(1, gdk_monitor_get_scale_factor(monitor));
     const std::int64_t x = r.x * s, y = r.y * s, w = r.width * s, h = r.height * s;
     if (!fits_int32(x) || !fits_int32(y) || !fits_int32(w) || !fits_int32(h)) {
-      return OpResult<std::vector<MonitorArea>>::failure("monitor geometry out of range");
+      return Result<std::vector<MonitorArea>>::failure("monitor geometry out of range");
     }
     areas.push_back({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
                      static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)});
@@ -97,19 +97,19 @@ OpResult<std::vector<MonitorArea>> GtkWindowOps::monitors() {
   return areas;
 }
 
-OpStatus GtkWindowOps::set_decorations(bool decorated) {
+Status GtkWindowOps::set_decorations(bool decorated) {
   gtk_window_set_decorated(window_.get(), decorated);
   return std::nullopt;
 }
 
-OpStatus GtkWindowOps::set_position(Position position) {
+Status GtkWindowOps::set_position(Position position) {
   const int s = scale();
   gtk_window_move(window_.get(), static_cast<int>(to_logical(position.x, s)),
                   static_cast<int>(to_logical(position.y, s)));
   return std::nullopt;
 }
 
-OpStatus GtkWindowOps::set_size(Size size) {
+Status GtkWindowOps::set_size(Size size) {
   const int s = scale();
   const long width = to_logical(size.width, s), height = to_logical(size.height, s);
   // gtk_window_resize only warns about these; say so instead.
@@ -122,15 +122,15 @@ OpStatus GtkWindowOps::set_size(Size size) {
   return std::nullopt;
 }
 
-OpStatus GtkWindowOps::maximize() {
+Status GtkWindowOps::maximize() {
   // From an idle callback, once the pending move and resize have gone out.
   // The source keeps its own reference to the window.
-  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, maximize_now, g_object_ref(window_.get()),
-                  g_object_unref);
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, maximize_now, glib::Ref<GtkWindow>::ref(window_.get()).release(),
+                  [](gpointer window) { glib::adopt(static_cast<GtkWindow*>(window)); });
   return std::nullopt;
 }
 
-OpStatus GtkWindowOps::set_fullscreen(bool fullscreen) {
+Status GtkWindowOps::set_fullscreen(bool fullscreen) {
   if (fullscreen) {
     gtk_window_fullscreen(window_.get());
   } else {
@@ -139,12 +139,12 @@ OpStatus GtkWindowOps::set_fullscreen(bool fullscreen) {
   return std::nullopt;
 }
 
-OpStatus GtkWindowOps::show() {
+Status GtkWindowOps::show() {
   gtk_widget_show_all(GTK_WIDGET(window_.get()));
   return std::nullopt;
 }
 
-OpStatus GtkWindowOps::focus() {
+Status GtkWindowOps::focus() {
   present_if_shown(window_.get(), state_.minimized());
   return std::nullopt;
 }

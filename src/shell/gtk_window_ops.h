@@ -27,22 +27,22 @@ class GtkWindowOps final : public WindowOps {
   explicit GtkWindowOps(Window& window);
   GtkWindowOps(GtkWindow* window, ReportedState state);
 
-  OpResult<Size> inner_size() override;
-  OpResult<Position> outer_position() override;
-  OpResult<bool> is_maximized() override;
-  OpResult<bool> is_minimized() override;
-  OpResult<bool> is_fullscreen() override;
-  OpResult<bool> is_visible() override;
-  OpResult<bool> is_decorated() override;
-  OpResult<std::vector<MonitorArea>> monitors() override;
+  Result<Size> inner_size() override;
+  Result<Position> outer_position() override;
+  Result<bool> is_maximized() override;
+  Result<bool> is_minimized() override;
+  Result<bool> is_fullscreen() override;
+  Result<bool> is_visible() override;
+  Result<bool> is_decorated() override;
+  Result<std::vector<MonitorArea>> monitors() override;
 
-  OpStatus set_decorations(bool decorated) override;
-  OpStatus set_position(Position position) override;
-  OpStatus set_size(Size size) override;
-  OpStatus maximize() override;
-  OpStatus set_fullscreen(bool fullscreen) override;
-  OpStatus show() override;
-  OpStatus focus() override;
+  Status set_decorations(bool decorated) override;
+  Status set_position(Position position) override;
+  Status set_size(Size size) override;
+  Status maximize() override;
+  Status set_fullscreen(bool fullscreen) override;
+  Status show() override;
+  Status focus() override;
 
  private:
   int scale() const;

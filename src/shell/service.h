@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "status.h"
+
 namespace quinar::shell {
 
 class App;
@@ -26,7 +28,7 @@ class Service {
 
   // While the application is built, in registration order. An error text
   // makes the build fail.
-  virtual std::optional<std::string> init(App& app) {
+  virtual Status init(App& app) {
     (void)app;
     return std::nullopt;
   }

@@ -232,7 +232,11 @@ std::optional<std::string> parse_host(std::string_view input, bool is_opaque) {
     if (input.size() < 2 || input.back() != ']') return std::nullopt;
     const auto address = parse_ipv6(input.substr(1, input.size() - 2));
     if (!address) return std::nullopt;
-    return "[" + serialize_ipv6(*address) + "]";
+    // Appended in place: GCC 12 wrongly reports an overlapping copy
+    // (-Wrestrict) in `"[" + text + "]"`.
+    std::string host = "[";
+    host.append(serialize_ipv6(*address)).push_back(']');
+    return host;
   }
   if (is_opaque) return parse_opaque_host(input);
   const std::string domain = percent_decode(input);

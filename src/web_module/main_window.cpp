@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <variant>
 
 #include "config.h"
 #include "content/local_scheme.h"
@@ -13,7 +12,6 @@
 #include "navigation/navigation.h"
 #include "session/xdg.h"
 #include "web_module/page_script.h"
-#include "fatal.h"
 #include "url/url.h"
 #include "web_module/web_view_policy.h"
 #include "shell/glib_ptr.h"
@@ -31,12 +29,13 @@ std::string start_page_uri() {
 }
 
 // The browsing context on the web data directory, persistent between runs.
-std::variant<glib::Ref<WebKitWebContext>, std::string> make_context() {
+Result<glib::Ref<WebKitWebContext>> make_context() {
   glib::Ref<WebKitWebsiteDataManager> manager;
   const auto dir = xdg::web_data_dir(xdg::Environment::process());
   if (dir) {
     if (g_mkdir_with_parents(dir->c_str(), 0777) != 0) {
-      return "cannot create the web data directory " + *dir + ": " + std::strerror(errno);
+      return Result<glib::Ref<WebKitWebContext>>::failure("cannot create the web data directory " + *dir + ": " +
+                                                          std::strerror(errno));
     }
     manager = glib::adopt(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER,
                                                                    "base-data-directory", dir->c_str(),
@@ -64,13 +63,13 @@ void follow_title(WebKitWebView* view, GParamSpec*, gpointer window) {
 
 }  // namespace
 
-std::optional<std::string> fill_main_window(GtkWindow* window) {
+Status fill_main_window(GtkWindow* window) {
   auto site = url::parse(kConfig.sitio());
-  if (!site) fatal("SITIO es una dirección válida: " + std::string(kConfig.sitio()) + " is not a valid URL");
+  if (!site) return "SITIO es una dirección válida: " + std::string(kConfig.sitio()) + " is not a valid URL";
 
   auto made = make_context();
-  if (auto* error = std::get_if<std::string>(&made)) return *error;
-  auto& context = std::get<glib::Ref<WebKitWebContext>>(made);
+  if (!made.ok()) return made.error();
+  auto& context = made.value();
   // Every start goes on to the site: resolve its name while the start page
   // loads.
   webkit_web_context_prefetch_dns(context.get(), site->hostname().c_str());
@@ -81,11 +80,9 @@ std::optional<std::string> fill_main_window(GtkWindow* window) {
   // The page script runs in the top frame only, before the document's own.
   auto scripts = glib::adopt(webkit_user_content_manager_new());
   const std::string script_text = page_script(kConfig.sitio());
-  WebKitUserScript* script =
-      webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(scripts.get(), script);
-  webkit_user_script_unref(script);
+  auto script = glib::adopt(webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(scripts.get(), script.get());
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
                                             "user-content-manager", scripts.get(), nullptr));

@@ -4,13 +4,11 @@
 
 #include <gtk/gtk.h>
 
-#include <optional>
-#include <string>
+#include "status.h"
 
 namespace quinar {
 
 // Puts the web view into the window and starts loading the start page.
-// On failure: the error text.
-std::optional<std::string> fill_main_window(GtkWindow* window);
+Status fill_main_window(GtkWindow* window);
 
 }  // namespace quinar

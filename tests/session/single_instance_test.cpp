@@ -72,7 +72,7 @@ class Recorder {
 };
 
 struct CallResult {
-  VariantPtr reply;
+  glib::Ref<GVariant> reply;
   std::string error_name;  // the D-Bus error name of an error reply
   std::string message;
 };
@@ -105,7 +105,7 @@ class SingleInstanceTest : public ::testing::Test {
   CallResult call(const char* interface, const char* method, GVariant* body) {
     CallResult result;
     glib::Error error;
-    result.reply.reset(g_dbus_connection_call_sync(
+    result.reply = glib::adopt(g_dbus_connection_call_sync(
         client_.get(), names_.bus_name.c_str(), names_.object_path.c_str(), interface, method,
         body, nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, error.out()));
     if (!result.reply) {
@@ -126,7 +126,7 @@ class SingleInstanceTest : public ::testing::Test {
   // A client that holds the name without serving anything.
   static void hold_name(GDBusConnection* connection, const std::string& name) {
     glib::Error error;
-    VariantPtr reply(g_dbus_connection_call_sync(
+    auto reply = glib::adopt(g_dbus_connection_call_sync(
         connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "RequestName", g_variant_new("(su)", name.c_str(), 4u), G_VARIANT_TYPE("(u)"),
         G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, error.out()));
@@ -236,7 +236,7 @@ TEST_F(SingleInstanceTest, StandardInterfacesAnswer) {
                               g_variant_new("(s)", kInterfaceName));
   ASSERT_TRUE(all.reply) << all.message;
   EXPECT_STREQ(g_variant_get_type_string(all.reply.get()), "(a{sv})");
-  VariantPtr dict(g_variant_get_child_value(all.reply.get(), 0));
+  auto dict = glib::adopt(g_variant_get_child_value(all.reply.get(), 0));
   EXPECT_EQ(g_variant_n_children(dict.get()), 0u);
 
   const CallResult get = call("org.freedesktop.DBus.Properties", "Get",

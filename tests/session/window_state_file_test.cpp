@@ -22,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using shell::MonitorArea;
-using shell::OpStatus;
 using shell::Position;
 using shell::Size;
 using testing::FakeWindow;
@@ -74,21 +73,21 @@ TEST(Load, RejectedFileGivesEmptyTableAndStaysAsItWas) {
 class Forward final : public shell::WindowOps {
  public:
   explicit Forward(FakeWindow& to) : to_(to) {}
-  shell::OpResult<Size> inner_size() override { return to_.inner_size(); }
-  shell::OpResult<Position> outer_position() override { return to_.outer_position(); }
-  shell::OpResult<bool> is_maximized() override { return to_.is_maximized(); }
-  shell::OpResult<bool> is_minimized() override { return to_.is_minimized(); }
-  shell::OpResult<bool> is_fullscreen() override { return to_.is_fullscreen(); }
-  shell::OpResult<bool> is_visible() override { return to_.is_visible(); }
-  shell::OpResult<bool> is_decorated() override { return to_.is_decorated(); }
-  shell::OpResult<std::vector<MonitorArea>> monitors() override { return to_.monitors(); }
-  OpStatus set_decorations(bool d) override { return to_.set_decorations(d); }
-  OpStatus set_position(Position p) override { return to_.set_position(p); }
-  OpStatus set_size(Size s) override { return to_.set_size(s); }
-  OpStatus maximize() override { return to_.maximize(); }
-  OpStatus set_fullscreen(bool f) override { return to_.set_fullscreen(f); }
-  OpStatus show() override { return to_.show(); }
-  OpStatus focus() override { return to_.focus(); }
+  Result<Size> inner_size() override { return to_.inner_size(); }
+  Result<Position> outer_position() override { return to_.outer_position(); }
+  Result<bool> is_maximized() override { return to_.is_maximized(); }
+  Result<bool> is_minimized() override { return to_.is_minimized(); }
+  Result<bool> is_fullscreen() override { return to_.is_fullscreen(); }
+  Result<bool> is_visible() override { return to_.is_visible(); }
+  Result<bool> is_decorated() override { return to_.is_decorated(); }
+  Result<std::vector<MonitorArea>> monitors() override { return to_.monitors(); }
+  Status set_decorations(bool d) override { return to_.set_decorations(d); }
+  Status set_position(Position p) override { return to_.set_position(p); }
+  Status set_size(Size s) override { return to_.set_size(s); }
+  Status maximize() override { return to_.maximize(); }
+  Status set_fullscreen(bool f) override { return to_.set_fullscreen(f); }
+  Status show() override { return to_.show(); }
+  Status focus() override { return to_.focus(); }
 
  private:
   FakeWindow& to_;

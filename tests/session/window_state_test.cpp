@@ -18,7 +18,6 @@ namespace quinar::session {
 namespace {
 
 using shell::MonitorArea;
-using shell::OpStatus;
 using shell::Position;
 using shell::Size;
 using testing::FakeWindow;

@@ -25,8 +25,6 @@ inline void PrintTo(const WindowRecord& r, std::ostream* os) {
 namespace quinar::testing {
 
 using shell::MonitorArea;
-using shell::OpResult;
-using shell::OpStatus;
 using shell::Position;
 using shell::Size;
 
@@ -47,49 +45,49 @@ class FakeWindow final : public shell::WindowOps {
   // Runs inside every request, as a window system that answers at once would.
   std::function<void()> during_request;
 
-  OpResult<Size> inner_size() override { return query("inner_size", size); }
-  OpResult<Position> outer_position() override { return query("outer_position", position); }
-  OpResult<bool> is_maximized() override { return query("is_maximized", maximized); }
-  OpResult<bool> is_minimized() override { return query("is_minimized", minimized); }
-  OpResult<bool> is_fullscreen() override { return query("is_fullscreen", fullscreen); }
-  OpResult<bool> is_visible() override { return query("is_visible", visible); }
-  OpResult<bool> is_decorated() override { return query("is_decorated", decorated); }
-  OpResult<std::vector<MonitorArea>> monitors() override {
+  Result<Size> inner_size() override { return query("inner_size", size); }
+  Result<Position> outer_position() override { return query("outer_position", position); }
+  Result<bool> is_maximized() override { return query("is_maximized", maximized); }
+  Result<bool> is_minimized() override { return query("is_minimized", minimized); }
+  Result<bool> is_fullscreen() override { return query("is_fullscreen", fullscreen); }
+  Result<bool> is_visible() override { return query("is_visible", visible); }
+  Result<bool> is_decorated() override { return query("is_decorated", decorated); }
+  Result<std::vector<MonitorArea>> monitors() override {
     return query("monitors", monitor_list);
   }
 
-  OpStatus set_decorations(bool d) override {
+  Status set_decorations(bool d) override {
     return request("set_decorations", d ? "true" : "false", [&] { decorated = d; });
   }
-  OpStatus set_position(Position p) override {
+  Status set_position(Position p) override {
     return request("set_position", std::to_string(p.x) + "," + std::to_string(p.y),
                    [&] { position = p; });
   }
-  OpStatus set_size(Size s) override {
+  Status set_size(Size s) override {
     return request("set_size", std::to_string(s.width) + "," + std::to_string(s.height),
                    [&] { size = s; });
   }
-  OpStatus maximize() override {
+  Status maximize() override {
     return request("maximize", "", [&] { maximized = true; });
   }
-  OpStatus set_fullscreen(bool f) override {
+  Status set_fullscreen(bool f) override {
     return request("set_fullscreen", f ? "true" : "false", [&] { fullscreen = f; });
   }
-  OpStatus show() override {
+  Status show() override {
     return request("show", "", [&] { visible = true; });
   }
-  OpStatus focus() override {
+  Status focus() override {
     return request("focus", "", [] {});
   }
 
  private:
   template <typename T>
-  OpResult<T> query(const std::string& name, const T& answer) {
-    if (failing.count(name)) return OpResult<T>::failure(name + " failed");
+  Result<T> query(const std::string& name, const T& answer) {
+    if (failing.count(name)) return Result<T>::failure(name + " failed");
     return answer;
   }
   template <typename Apply>
-  OpStatus request(const std::string& name, const std::string& args, Apply apply) {
+  Status request(const std::string& name, const std::string& args, Apply apply) {
     requests.push_back(name + "(" + args + ")");
     if (failing.count(name)) return name + " failed";
     apply();
