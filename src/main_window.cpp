@@ -17,6 +17,7 @@
 #include "web_view_policy.h"
 #include "shell/glib_ptr.h"
 #include "web_view_defaults.h"
+#include "web_module/web_view_recovery.h"
 
 namespace quinar {
 
@@ -99,6 +100,7 @@ std::optional<std::string> fill_main_window(GtkWindow* window) {
   install_navigation_policy(view, std::make_unique<NavigationPolicy>(
                                       std::move(*site), std::string(kConfig.local_scheme()),
                                       [opening](const url::Url& target) { opening.open(target); }));
+  install_recovery(view, std::string(kConfig.sitio()), std::string(kConfig.local_scheme()));
   webkit_web_view_set_background_color(view, &kBackground);
 
   // The view is a child of the window: the handler cannot outlive either.
