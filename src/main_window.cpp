@@ -59,7 +59,9 @@ std::variant<glib::Ref<WebKitWebContext>, std::string> make_context() {
 
 void follow_title(WebKitWebView* view, GParamSpec*, gpointer window) {
   const char* title = webkit_web_view_get_title(view);
-  gtk_window_set_title(GTK_WINDOW(window), title ? title : "");
+  // No page title (between pages, after the web process ended): the product's
+  // name, never an empty title bar.
+  gtk_window_set_title(GTK_WINDOW(window), title && *title ? title : std::string(kConfig.product_name()).c_str());
 }
 
 }  // namespace

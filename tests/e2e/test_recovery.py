@@ -85,7 +85,15 @@ def crash_reloads_site(world):
     navigations = len(world.site.navigations())
     before = world.site.report_count()
     kill_web_process(app)
-    site_shown(world, app, before)
+    titles = set()
+
+    def back():
+        titles.add(app.title())
+        return world.site.report_count() > before
+
+    wait_for(back, "the site's page to load again", timeout=10, interval=0.02)
+    app.wait_title(READY_TITLE)
+    expect("" not in titles, f"the window keeps a title throughout: {titles}")
     expect(len(world.site.navigations()) == navigations + 1, f"the site is asked again: {world.site.navigations()}")
     expect(app.find_window() == window, "the site comes back in the same window")
     ended = log_lines(app, "web process ended")
