@@ -23,6 +23,7 @@ struct Recovery {
   std::optional<std::string> failed_address;
   // The error view's own load is under way: its start is not a new page.
   bool own_load_pending = false;
+  bool watching_network = false;
   bool network_available = true;
 };
 
@@ -35,6 +36,27 @@ void log_line(const std::string& line) {
   std::fflush(stderr);
 }
 
+void on_network_changed(GNetworkMonitor*, gboolean available, gpointer view_pointer) {
+  auto* view = WEBKIT_WEB_VIEW(view_pointer);
+  Recovery* state = recovery_of(view);
+  if (!state) return;
+  const bool was_available = std::exchange(state->network_available, available);
+  if (retry_when_network_changes(was_available, available, state->failed_address.has_value())) {
+    const std::string address = *state->failed_address;
+    webkit_web_view_load_uri(view, address.c_str());
+  }
+}
+
+// Watched from the first error view on: most runs never need the monitor.
+void watch_network(WebKitWebView* view, Recovery& state) {
+  if (state.watching_network) return;
+  GNetworkMonitor* monitor = g_network_monitor_get_default();
+  state.network_available = g_network_monitor_get_network_available(monitor);
+  state.watching_network = true;
+  // The monitor outlives the view: the handler goes with the view.
+  g_signal_connect_object(monitor, "network-changed", G_CALLBACK(on_network_changed), view, GConnectFlags(0));
+}
+
 // Shows the view in place of `address`, so that a reload asks for it again.
 bool show_error_view(WebKitWebView* view, Recovery& state, const char* address, Trouble trouble) {
   const auto page = content::lookup(content::embedded_assets(), kErrorViewPath);
@@ -44,6 +66,7 @@ bool show_error_view(WebKitWebView* view, Recovery& state, const char* address, 
   if (!html) return false;
   state.failed_address = address;
   state.own_load_pending = true;
+  watch_network(view, state);
   webkit_web_view_load_alternate_html(view, html->c_str(), address, address);
   return true;
 }
@@ -101,33 +124,18 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   }
 }
 
-void on_network_changed(GNetworkMonitor*, gboolean available, gpointer view_pointer) {
-  auto* view = WEBKIT_WEB_VIEW(view_pointer);
-  Recovery* state = recovery_of(view);
-  if (!state) return;
-  const bool was_available = std::exchange(state->network_available, available);
-  if (retry_when_network_changes(was_available, available, state->failed_address.has_value())) {
-    const std::string address = *state->failed_address;
-    webkit_web_view_load_uri(view, address.c_str());
-  }
-}
-
 }  // namespace
 
 void install_recovery(WebKitWebView* view, std::string site, std::string local_scheme) {
   auto* state = new Recovery;
   state->site = std::move(site);
   state->local_scheme = std::move(local_scheme);
-  GNetworkMonitor* monitor = g_network_monitor_get_default();
-  state->network_available = g_network_monitor_get_network_available(monitor);
   g_object_set_data_full(G_OBJECT(view), kDataKey, state, [](gpointer p) { delete static_cast<Recovery*>(p); });
-  // The view's own handlers live as long as the view that owns the state; the
-  // monitor outlives the view, so its handler goes with the view.
+  // The handlers live as long as the view that owns the state.
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), state);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_load_failed_with_tls_errors), state);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), state);
-  g_signal_connect_object(monitor, "network-changed", G_CALLBACK(on_network_changed), view, GConnectFlags(0));
 }
 
 }  // namespace quinar
