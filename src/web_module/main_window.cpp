@@ -16,6 +16,7 @@
 #include "web_module/web_view_policy.h"
 #include "shell/glib_ptr.h"
 #include "web_module/web_view_defaults.h"
+#include "web_module/web_view_recovery.h"
 
 namespace quinar {
 
@@ -58,7 +59,9 @@ Result<glib::Ref<WebKitWebContext>> make_context() {
 
 void follow_title(WebKitWebView* view, GParamSpec*, gpointer window) {
   const char* title = webkit_web_view_get_title(view);
-  gtk_window_set_title(GTK_WINDOW(window), title ? title : "");
+  // No page title (between pages, after the web process ended): the product's
+  // name, never an empty title bar.
+  gtk_window_set_title(GTK_WINDOW(window), title && *title ? title : std::string(kConfig.product_name()).c_str());
 }
 
 }  // namespace
@@ -91,6 +94,7 @@ Status fill_main_window(GtkWindow* window) {
   install_navigation_policy(view, std::make_unique<NavigationPolicy>(
                                       std::move(*site), std::string(kConfig.local_scheme()),
                                       [opening](const url::Url& target) { opening.open(target); }));
+  install_recovery(view, std::string(kConfig.sitio()), std::string(kConfig.local_scheme()));
   webkit_web_view_set_background_color(view, &kBackground);
 
   // The view is a child of the window: the handler cannot outlive either.

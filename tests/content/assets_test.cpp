@@ -16,15 +16,18 @@ std::string source_file(const char* path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(AssetTable, HoldsTheStartPageCompressed) {
+TEST(AssetTable, HoldsTheStartPageAndTheErrorViewCompressed) {
   const auto table = embedded_assets();
-  ASSERT_EQ(table.size(), 1u);
-  EXPECT_EQ(table[0].key, "/index.html");
-  const std::string page = source_file("/web/index.html");
-  EXPECT_LT(table[0].brotli.size(), page.size() / 2) << "the page should stay compressed in the program";
-  const auto bytes = lookup(table, "index.html");
-  ASSERT_TRUE(bytes);
-  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), page);
+  ASSERT_EQ(table.size(), 2u);
+  const char* keys[] = {"/index.html", "/error.html"};
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    EXPECT_EQ(table[i].key, keys[i]);
+    const std::string page = source_file((std::string("/web") + keys[i]).c_str());
+    EXPECT_LT(table[i].brotli.size(), page.size() / 2) << keys[i] << " should stay compressed in the program";
+    const auto bytes = lookup(table, keys[i] + 1);
+    ASSERT_TRUE(bytes) << keys[i];
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), page);
+  }
 }
 
 TEST(AssetTable, LookupIsExact) {
