@@ -56,8 +56,10 @@ TEST(Brotli, RejectsCorruptAndTruncatedStreams) {
 }
 
 struct SniffCase {
+  const char* name;
   const char* body;
   bool html;
+  friend void PrintTo(const SniffCase& c, std::ostream* os) { *os << testing::PrintToString(c.body); }
 };
 
 class Sniff : public testing::TestWithParam<SniffCase> {};
@@ -73,19 +75,25 @@ TEST_P(Sniff, RecognisesTheHtmlRows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, Sniff,
-    testing::Values(SniffCase{"<!doctype html>", true}, SniffCase{"<!DOCTYPE HTML>", true},
-                    SniffCase{" \t\n\f\r<html>", true}, SniffCase{"<HtMl lang=es>", true}, SniffCase{"<head>", true},
-                    SniffCase{"<script>", true}, SniffCase{"<iframe ", true}, SniffCase{"<h1>", true},
-                    SniffCase{"<div>", true}, SniffCase{"<font>", true}, SniffCase{"<table>", true},
-                    SniffCase{"<a href=x>", true}, SniffCase{"<style>", true}, SniffCase{"<title>", true},
-                    SniffCase{"<b>", true}, SniffCase{"<body>", true}, SniffCase{"<br>", true}, SniffCase{"<p>", true},
-                    SniffCase{"<!-- x -->", true},
+    testing::Values(SniffCase{"Doctype", "<!doctype html>", true},
+                    SniffCase{"DoctypeUpperCase", "<!DOCTYPE HTML>", true},
+                    SniffCase{"LeadingWhitespace", " \t\n\f\r<html>", true},
+                    SniffCase{"MixedCaseHtmlWithAttribute", "<HtMl lang=es>", true},
+                    SniffCase{"Head", "<head>", true}, SniffCase{"Script", "<script>", true},
+                    SniffCase{"IframeThenSpace", "<iframe ", true}, SniffCase{"H1", "<h1>", true},
+                    SniffCase{"Div", "<div>", true}, SniffCase{"Font", "<font>", true},
+                    SniffCase{"Table", "<table>", true}, SniffCase{"AnchorWithAttribute", "<a href=x>", true},
+                    SniffCase{"Style", "<style>", true}, SniffCase{"Title", "<title>", true},
+                    SniffCase{"Bold", "<b>", true}, SniffCase{"Body", "<body>", true}, SniffCase{"Br", "<br>", true},
+                    SniffCase{"Paragraph", "<p>", true}, SniffCase{"Comment", "<!-- x -->", true},
                     // The tag must end in a space or ">".
-                    SniffCase{"<html", false}, SniffCase{"<htmlx>", false}, SniffCase{"<a\n", false},
-                    SniffCase{"<bx>", false}, SniffCase{"<!doctype htm>", false},
+                    SniffCase{"HtmlUnterminated", "<html", false}, SniffCase{"LongerThanHtml", "<htmlx>", false},
+                    SniffCase{"AnchorThenNewline", "<a\n", false}, SniffCase{"LongerThanBold", "<bx>", false},
+                    SniffCase{"DoctypeMisspelt", "<!doctype htm>", false},
                     // Only those five whitespace bytes may come first.
-                    SniffCase{"\v<html>", false}, SniffCase{"x<html>", false}, SniffCase{"", false},
-                    SniffCase{"{\"json\": true}", false}));
+                    SniffCase{"VerticalTabFirst", "\v<html>", false}, SniffCase{"TextFirst", "x<html>", false},
+                    SniffCase{"Empty", "", false}, SniffCase{"Json", "{\"json\": true}", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quinar::content

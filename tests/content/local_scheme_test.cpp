@@ -22,9 +22,14 @@ std::string body_of(const Response& r) { return {r.body.begin(), r.body.end()}; 
 constexpr char kOrigin[] = "quinar://localhost";
 
 struct PathCase {
+  const char* name;
   const char* uri;
   const char* path;  // what the request asks for, after the path rules
+  friend void PrintTo(const PathCase& c, std::ostream* os) { *os << testing::PrintToString(c.uri); }
 };
+
+// Names each row after its `name`, so a failure says which case broke.
+constexpr auto kRowName = [](const auto& info) { return std::string(info.param.name); };
 
 class RequestPath : public testing::TestWithParam<PathCase> {};
 
@@ -34,26 +39,32 @@ TEST_P(RequestPath, FollowsThePathRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RequestPath,
-    testing::Values(PathCase{"quinar://localhost/index.html", "index.html"},
-                    PathCase{"quinar://localhost/", "index.html"}, PathCase{"quinar://localhost", "index.html"},
-                    PathCase{"quinar://localhost/index", "index"},
-                    PathCase{"quinar://localhost/index.html?x=1#y", "index.html"},
-                    PathCase{"quinar://localhost/index#frag?not-a-query", "index"},
-                    PathCase{"quinar://localhost/index%2Ehtml", "index.html"},
-                    PathCase{"quinar://localhost/a%2fb", "a/b"},
+    testing::Values(PathCase{"IndexHtml", "quinar://localhost/index.html", "index.html"},
+                    PathCase{"RootSlash", "quinar://localhost/", "index.html"},
+                    PathCase{"NoPath", "quinar://localhost", "index.html"},
+                    PathCase{"NoExtension", "quinar://localhost/index", "index"},
+                    PathCase{"QueryAndFragmentDropped", "quinar://localhost/index.html?x=1#y", "index.html"},
+                    PathCase{"QueryMarkInsideFragment", "quinar://localhost/index#frag?not-a-query", "index"},
+                    PathCase{"EncodedDot", "quinar://localhost/index%2Ehtml", "index.html"},
+                    PathCase{"EncodedSlash", "quinar://localhost/a%2fb", "a/b"},
                     // A "%" without two hex digits stays as it is.
-                    PathCase{"quinar://localhost/100%", "100%"}, PathCase{"quinar://localhost/%zz%4", "%zz%4"},
+                    PathCase{"PercentAtTheEnd", "quinar://localhost/100%", "100%"},
+                    PathCase{"PercentWithoutHexDigits", "quinar://localhost/%zz%4", "%zz%4"},
                     // Invalid UTF-8 after decoding becomes U+FFFD.
-                    PathCase{"quinar://localhost/%FF.html", "\xEF\xBF\xBD.html"},
+                    PathCase{"InvalidUtf8", "quinar://localhost/%FF.html", "\xEF\xBF\xBD.html"},
                     // Only one trailing slash goes; only one leading slash goes.
-                    PathCase{"quinar://localhost/index.html//", "index.html/"},
-                    PathCase{"quinar://localhost//x", "/x"},
+                    PathCase{"TwoTrailingSlashes", "quinar://localhost/index.html//", "index.html/"},
+                    PathCase{"TwoLeadingSlashes", "quinar://localhost//x", "/x"},
                     // Another host or another scheme: the path counts as empty.
-                    PathCase{"quinar://otherhost/index.html", "index.html"},
-                    PathCase{"https://localhost/secret", "index.html"}, PathCase{"", "index.html"}));
+                    PathCase{"OtherHost", "quinar://otherhost/index.html", "index.html"},
+                    PathCase{"OtherScheme", "https://localhost/secret", "index.html"},
+                    PathCase{"EmptyUri", "", "index.html"}),
+    kRowName);
 
 struct AnswerCase {
+  const char* name;
   const char* uri;
+  friend void PrintTo(const AnswerCase& c, std::ostream* os) { *os << testing::PrintToString(c.uri); }
 };
 
 class AnswerForAnyPath : public testing::TestWithParam<AnswerCase> {};
@@ -71,14 +82,17 @@ TEST_P(AnswerForAnyPath, IsTheStartPage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AnswerForAnyPath,
-                         testing::Values(AnswerCase{"quinar://localhost/index.html"}, AnswerCase{"quinar://localhost/"},
-                                         AnswerCase{"quinar://localhost/index"}, AnswerCase{"quinar://localhost"},
-                                         AnswerCase{"quinar://localhost/index.html?x=1#y"},
-                                         AnswerCase{"quinar://localhost/index%2Ehtml"},
-                                         AnswerCase{"quinar://localhost/favicon.ico"},
-                                         AnswerCase{"quinar://localhost/a/b/c.png"},
-                                         AnswerCase{"quinar://localhost/index.html//"},
-                                         AnswerCase{"quinar://elsewhere/index.html"}));
+                         testing::Values(AnswerCase{"IndexHtml", "quinar://localhost/index.html"},
+                                         AnswerCase{"RootSlash", "quinar://localhost/"},
+                                         AnswerCase{"NoExtension", "quinar://localhost/index"},
+                                         AnswerCase{"NoPath", "quinar://localhost"},
+                                         AnswerCase{"QueryAndFragment", "quinar://localhost/index.html?x=1#y"},
+                                         AnswerCase{"EncodedDot", "quinar://localhost/index%2Ehtml"},
+                                         AnswerCase{"MissingIcon", "quinar://localhost/favicon.ico"},
+                                         AnswerCase{"MissingNestedImage", "quinar://localhost/a/b/c.png"},
+                                         AnswerCase{"TwoTrailingSlashes", "quinar://localhost/index.html//"},
+                                         AnswerCase{"OtherHost", "quinar://elsewhere/index.html"}),
+                         kRowName);
 
 TEST(LocalScheme, MissingEntryAnswers500WithTheRequestedPath) {
   const Response r = answer({}, "quinar", "quinar://localhost/nada.png", kOrigin);
@@ -115,20 +129,25 @@ TEST(LocalScheme, TriesPathThenHtmlThenFolderIndexThenStartPage) {
 }
 
 struct OriginCase {
+  const char* name;
   const char* uri;
   const char* origin;
+  friend void PrintTo(const OriginCase& c, std::ostream* os) { *os << testing::PrintToString(c.uri); }
 };
 
 class Origin : public testing::TestWithParam<OriginCase> {};
 
 TEST_P(Origin, IsSchemeHostAndPort) { EXPECT_EQ(origin_of(GetParam().uri), GetParam().origin); }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Origin,
-                         testing::Values(OriginCase{"quinar://localhost/index.html", "quinar://localhost"},
-                                         OriginCase{"https://example.com:8443/a?b#c", "https://example.com:8443"},
-                                         OriginCase{"https://user:pw@example.com/", "https://example.com"},
-                                         OriginCase{"data:text/html,hola", "null"},
-                                         OriginCase{"about:blank", "null"}, OriginCase{"file:///tmp/x", "null"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Origin,
+    testing::Values(OriginCase{"LocalScheme", "quinar://localhost/index.html", "quinar://localhost"},
+                    OriginCase{"PortKeptPathDropped", "https://example.com:8443/a?b#c", "https://example.com:8443"},
+                    OriginCase{"UserInfoDropped", "https://user:pw@example.com/", "https://example.com"},
+                    OriginCase{"DataIsOpaque", "data:text/html,hola", "null"},
+                    OriginCase{"AboutIsOpaque", "about:blank", "null"},
+                    OriginCase{"FileIsOpaque", "file:///tmp/x", "null"}),
+    kRowName);
 
 }  // namespace
 }  // namespace quinar::content

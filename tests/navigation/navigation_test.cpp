@@ -55,6 +55,7 @@ class Policy {
 };
 
 struct NavigationCase {
+  const char* name;
   const char* target;
   Verdict verdict;
   const char* handed_out;  // the href handed out, or nullptr
@@ -62,6 +63,9 @@ struct NavigationCase {
 };
 
 std::ostream& operator<<(std::ostream& os, const NavigationCase& c) { return os << c.target; }
+
+// Names each row after its `name`, so a failure says which case broke.
+constexpr auto kRowName = [](const auto& info) { return std::string(info.param.name); };
 
 class NavigationDecision : public ::testing::TestWithParam<NavigationCase> {};
 
@@ -82,81 +86,88 @@ constexpr Verdict A = Verdict::Allow;
 constexpr Verdict R = Verdict::Refuse;
 
 const NavigationCase kSameSite[] = {
-    {"https://quinar.tesbra.com/app/", A, nullptr, false},
-    {"https://quinar.tesbra.com/app/charts/btc?range=1d#top", A, nullptr, false},
-    {"HTTPS://QUINAR.TESBRA.COM/app/x", A, nullptr, false},
-    {"https:\\\\quinar.tesbra.com\\app\\x", A, nullptr, false},
-    {"https://quinar.tesbra.com:443/app/", A, nullptr, false},
-    {"https://quinar.tesbra.com:0443/app/", A, nullptr, false},
-    {"https://someone@quinar.tesbra.com/app/", A, nullptr, false},
+    {"SiteAddress", "https://quinar.tesbra.com/app/", A, nullptr, false},
+    {"DeeperPathWithQueryAndFragment", "https://quinar.tesbra.com/app/charts/btc?range=1d#top", A, nullptr, false},
+    {"UpperCaseSchemeAndHost", "HTTPS://QUINAR.TESBRA.COM/app/x", A, nullptr, false},
+    {"Backslashes", "https:\\\\quinar.tesbra.com\\app\\x", A, nullptr, false},
+    {"DefaultPortWritten", "https://quinar.tesbra.com:443/app/", A, nullptr, false},
+    {"DefaultPortWithLeadingZero", "https://quinar.tesbra.com:0443/app/", A, nullptr, false},
+    {"UserInfo", "https://someone@quinar.tesbra.com/app/", A, nullptr, false},
     // Fullwidth letters map to the same ASCII host.
-    {"https://\xEF\xBD\x91\xEF\xBD\x95\xEF\xBD\x89\xEF\xBD\x8E\xEF\xBD\x81\xEF\xBD\x92.tesbra.com/app/",
-     A, nullptr, false},
-    {"https://quinar.tesbra.com/x/../app/y", A, nullptr, false},
-    {"https://quinar.tesbra.com/app/./y", A, nullptr, false},
+    {"FullwidthHostLetters",
+     "https://\xEF\xBD\x91\xEF\xBD\x95\xEF\xBD\x89\xEF\xBD\x8E\xEF\xBD\x81\xEF\xBD\x92.tesbra.com/app/", A,
+     nullptr, false},
+    {"DotDotIntoTheSite", "https://quinar.tesbra.com/x/../app/y", A, nullptr, false},
+    {"SingleDotSegment", "https://quinar.tesbra.com/app/./y", A, nullptr, false},
     // Query and fragment play no part.
-    {"https://quinar.tesbra.com/app/?f=descargas/x", A, nullptr, false},
-    {"https://quinar.tesbra.com/app/#/descargas/x", A, nullptr, false},
+    {"DownloadsInQuery", "https://quinar.tesbra.com/app/?f=descargas/x", A, nullptr, false},
+    {"DownloadsInFragment", "https://quinar.tesbra.com/app/#/descargas/x", A, nullptr, false},
 };
-INSTANTIATE_TEST_SUITE_P(SameSite, NavigationDecision, ::testing::ValuesIn(kSameSite));
+INSTANTIATE_TEST_SUITE_P(SameSite, NavigationDecision, ::testing::ValuesIn(kSameSite), kRowName);
 
 const NavigationCase kOtherOrigins[] = {
-    {"https://other.example/app/", R, "https://other.example/app/", true},
-    {"https://www.quinar.tesbra.com/app/", R, "https://www.quinar.tesbra.com/app/", true},
-    {"https://tesbra.com/app/", R, "https://tesbra.com/app/", true},
-    {"https://quinar.tesbra.com./app/", R, "https://quinar.tesbra.com./app/", true},
-    {"https://quinar.tesbra.com@other.example/app/", R, "https://quinar.tesbra.com@other.example/app/", true},
-    {"https://quinar.tesbra.com:8443/app/", R, "https://quinar.tesbra.com:8443/app/", true},
-    {"http://quinar.tesbra.com/app/", R, "http://quinar.tesbra.com/app/", true},
-    {"http://quinar.tesbra.com:443/app/", R, "http://quinar.tesbra.com:443/app/", true},
-    {"wss://quinar.tesbra.com/app/", R, "wss://quinar.tesbra.com/app/", false},
-    {"https://quin\xC3\xA4r.tesbra.com/app/", R, "https://xn--quinr-jra.tesbra.com/app/", true},
-    {"https://127.0.0.1/app/", R, "https://127.0.0.1/app/", true},
-    {"https://0x7f.1/app/", R, "https://127.0.0.1/app/", true},
-    {"https://[0:0::1]:443/app/", R, "https://[::1]/app/", true},
+    {"OtherHost", "https://other.example/app/", R, "https://other.example/app/", true},
+    {"WwwSubdomain", "https://www.quinar.tesbra.com/app/", R, "https://www.quinar.tesbra.com/app/", true},
+    {"ParentDomain", "https://tesbra.com/app/", R, "https://tesbra.com/app/", true},
+    {"HostWithTrailingDot", "https://quinar.tesbra.com./app/", R, "https://quinar.tesbra.com./app/", true},
+    {"SiteAsUserInfo", "https://quinar.tesbra.com@other.example/app/", R,
+     "https://quinar.tesbra.com@other.example/app/", true},
+    {"OtherPort", "https://quinar.tesbra.com:8443/app/", R, "https://quinar.tesbra.com:8443/app/", true},
+    {"PlainHttp", "http://quinar.tesbra.com/app/", R, "http://quinar.tesbra.com/app/", true},
+    {"PlainHttpOnPort443", "http://quinar.tesbra.com:443/app/", R, "http://quinar.tesbra.com:443/app/", true},
+    {"WebSocketScheme", "wss://quinar.tesbra.com/app/", R, "wss://quinar.tesbra.com/app/", false},
+    {"LookalikeIdnHost", "https://quin\xC3\xA4r.tesbra.com/app/", R, "https://xn--quinr-jra.tesbra.com/app/", true},
+    {"Ipv4Address", "https://127.0.0.1/app/", R, "https://127.0.0.1/app/", true},
+    {"Ipv4ShorthandHex", "https://0x7f.1/app/", R, "https://127.0.0.1/app/", true},
+    {"Ipv6Address", "https://[0:0::1]:443/app/", R, "https://[::1]/app/", true},
 };
-INSTANTIATE_TEST_SUITE_P(OtherOrigins, NavigationDecision, ::testing::ValuesIn(kOtherOrigins));
+INSTANTIATE_TEST_SUITE_P(OtherOrigins, NavigationDecision, ::testing::ValuesIn(kOtherOrigins), kRowName);
 
 const NavigationCase kPaths[] = {
-    {"https://quinar.tesbra.com/app", R, "https://quinar.tesbra.com/app", true},
-    {"https://quinar.tesbra.com/", R, "https://quinar.tesbra.com/", true},
-    {"https://quinar.tesbra.com/APP/", R, "https://quinar.tesbra.com/APP/", true},
-    {"https://quinar.tesbra.com/application/", R, "https://quinar.tesbra.com/application/", true},
-    {"https://quinar.tesbra.com/app/../x", R, "https://quinar.tesbra.com/x", true},
-    {"https://quinar.tesbra.com/%61pp/", R, "https://quinar.tesbra.com/%61pp/", true},
-    {"https://quinar.tesbra.com/app/descargas/x.zip", R, "https://quinar.tesbra.com/app/descargas/x.zip", true},
-    {"https://quinar.tesbra.com/app/descargas/", R, "https://quinar.tesbra.com/app/descargas/", true},
-    {"https://quinar.tesbra.com\\app\\descargas\\x.zip", R, "https://quinar.tesbra.com/app/descargas/x.zip", true},
-    {"https://quinar.tesbra.com/app/./descargas/x", R, "https://quinar.tesbra.com/app/descargas/x", true},
-    {"https://quinar.tesbra.com/app/%2e/descargas/x", R, "https://quinar.tesbra.com/app/descargas/x", true},
-    {"https://quinar.tesbra.com/app/%2E%2e/app/descargas/x", R, "https://quinar.tesbra.com/app/descargas/x",
+    {"SiteWithoutTrailingSlash", "https://quinar.tesbra.com/app", R, "https://quinar.tesbra.com/app", true},
+    {"Root", "https://quinar.tesbra.com/", R, "https://quinar.tesbra.com/", true},
+    {"UpperCaseSiteFolder", "https://quinar.tesbra.com/APP/", R, "https://quinar.tesbra.com/APP/", true},
+    {"SiteFolderAsPrefix", "https://quinar.tesbra.com/application/", R, "https://quinar.tesbra.com/application/", true},
+    {"DotDotOutOfTheSite", "https://quinar.tesbra.com/app/../x", R, "https://quinar.tesbra.com/x", true},
+    {"EncodedSiteFolder", "https://quinar.tesbra.com/%61pp/", R, "https://quinar.tesbra.com/%61pp/", true},
+    {"DownloadsFile", "https://quinar.tesbra.com/app/descargas/x.zip", R,
+     "https://quinar.tesbra.com/app/descargas/x.zip", true},
+    {"DownloadsFolder", "https://quinar.tesbra.com/app/descargas/", R, "https://quinar.tesbra.com/app/descargas/",
      true},
-    {"https://quinar.tesbra.com/app/descargas", A, nullptr, false},
-    {"https://quinar.tesbra.com/app/descargasx/", A, nullptr, false},
-    {"https://quinar.tesbra.com/app/Descargas/x", A, nullptr, false},
-    {"https://quinar.tesbra.com/app/%64escargas/x", A, nullptr, false},
-    {"https://quinar.tesbra.com/app/descargas%2Fx", A, nullptr, false},
-    {"https://quinar.tesbra.com/app/x/descargas/y", A, nullptr, false},
+    {"DownloadsWithBackslashes", "https://quinar.tesbra.com\\app\\descargas\\x.zip", R,
+     "https://quinar.tesbra.com/app/descargas/x.zip", true},
+    {"DownloadsAfterDotSegment", "https://quinar.tesbra.com/app/./descargas/x", R,
+     "https://quinar.tesbra.com/app/descargas/x", true},
+    {"DownloadsAfterEncodedDot", "https://quinar.tesbra.com/app/%2e/descargas/x", R,
+     "https://quinar.tesbra.com/app/descargas/x", true},
+    {"DownloadsAfterEncodedDotDot", "https://quinar.tesbra.com/app/%2E%2e/app/descargas/x", R,
+     "https://quinar.tesbra.com/app/descargas/x", true},
+    {"DownloadsWithoutSlash", "https://quinar.tesbra.com/app/descargas", A, nullptr, false},
+    {"DownloadsAsPrefix", "https://quinar.tesbra.com/app/descargasx/", A, nullptr, false},
+    {"DownloadsCapitalised", "https://quinar.tesbra.com/app/Descargas/x", A, nullptr, false},
+    {"DownloadsEncodedLetter", "https://quinar.tesbra.com/app/%64escargas/x", A, nullptr, false},
+    {"DownloadsEncodedSlash", "https://quinar.tesbra.com/app/descargas%2Fx", A, nullptr, false},
+    {"NestedDownloads", "https://quinar.tesbra.com/app/x/descargas/y", A, nullptr, false},
 };
-INSTANTIATE_TEST_SUITE_P(Paths, NavigationDecision, ::testing::ValuesIn(kPaths));
+INSTANTIATE_TEST_SUITE_P(Paths, NavigationDecision, ::testing::ValuesIn(kPaths), kRowName);
 
 const NavigationCase kOtherSchemes[] = {
-    {"about:blank", A, nullptr, false},
-    {"about:srcdoc", A, nullptr, false},
-    {"ABOUT:blank", A, nullptr, false},
-    {"quinar://localhost/index.html", A, nullptr, false},
-    {"QUINAR://localhost/", A, nullptr, false},
-    {"javascript:alert(1)", R, "javascript:alert(1)", false},
-    {"data:text/html,<p>hola", R, "data:text/html,<p>hola", false},
-    {"file:///etc/passwd", R, "file:///etc/passwd", false},
-    {"blob:https://quinar.tesbra.com/0f1e", R, "blob:https://quinar.tesbra.com/0f1e", false},
-    {"tel:+34600000000", R, "tel:+34600000000", false},
-    {"mailto:soporte@tesbra.com", R, "mailto:soporte@tesbra.com", true},
-    {"mailto:soporte@tesbra.com?subject=hola", R, "mailto:soporte@tesbra.com?subject=hola", false},
-    {"mailto:soporte@tesbra.com?", R, "mailto:soporte@tesbra.com?", false},
-    {"mailto:soporte@tesbra.com#x", R, "mailto:soporte@tesbra.com#x", false},
+    {"AboutBlank", "about:blank", A, nullptr, false},
+    {"AboutSrcdoc", "about:srcdoc", A, nullptr, false},
+    {"UpperCaseAbout", "ABOUT:blank", A, nullptr, false},
+    {"LocalScheme", "quinar://localhost/index.html", A, nullptr, false},
+    {"UpperCaseLocalScheme", "QUINAR://localhost/", A, nullptr, false},
+    {"JavaScript", "javascript:alert(1)", R, "javascript:alert(1)", false},
+    {"Data", "data:text/html,<p>hola", R, "data:text/html,<p>hola", false},
+    {"File", "file:///etc/passwd", R, "file:///etc/passwd", false},
+    {"Blob", "blob:https://quinar.tesbra.com/0f1e", R, "blob:https://quinar.tesbra.com/0f1e", false},
+    {"Tel", "tel:+34600000000", R, "tel:+34600000000", false},
+    {"PlainMailto", "mailto:soporte@tesbra.com", R, "mailto:soporte@tesbra.com", true},
+    {"MailtoWithQuery", "mailto:soporte@tesbra.com?subject=hola", R, "mailto:soporte@tesbra.com?subject=hola", false},
+    {"MailtoWithEmptyQuery", "mailto:soporte@tesbra.com?", R, "mailto:soporte@tesbra.com?", false},
+    {"MailtoWithFragment", "mailto:soporte@tesbra.com#x", R, "mailto:soporte@tesbra.com#x", false},
 };
-INSTANTIATE_TEST_SUITE_P(OtherSchemes, NavigationDecision, ::testing::ValuesIn(kOtherSchemes));
+INSTANTIATE_TEST_SUITE_P(OtherSchemes, NavigationDecision, ::testing::ValuesIn(kOtherSchemes), kRowName);
 
 TEST(NewWindowDecision, AlwaysRefusesAndHandsTheAddressOut) {
   const struct {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -235,7 +236,12 @@ TEST_P(SaveMode, NewFileHas0666LessTheUmask) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowStateFile, SaveMode, ::testing::Values(0022, 0077, 0),
-                         [](const auto& info) { return "Umask0" + std::to_string(info.param); });
+                         [](const auto& info) {
+                           // The umask in octal, as a shell shows it: Umask0022.
+                           std::ostringstream name;
+                           name << "Umask" << std::oct << std::setfill('0') << std::setw(4) << info.param;
+                           return name.str();
+                         });
 
 }  // namespace
 }  // namespace quinar::session
