@@ -17,6 +17,7 @@
 #include "web_view_policy.h"
 #include "shell/glib_ptr.h"
 #include "web_view_defaults.h"
+#include "web_module/page_fullscreen.h"
 
 namespace quinar {
 
@@ -69,7 +70,7 @@ std::optional<std::string> web_data_dir(const xdg::Environment& env) {
   return *home + "/" + std::string(kConfig.identifier());
 }
 
-std::optional<std::string> fill_main_window(GtkWindow* window) {
+std::optional<std::string> fill_main_window(GtkWindow* window, WindowHooks hooks) {
   auto site = url::parse(kConfig.sitio());
   if (!site) fatal("SITIO es una dirección válida: " + std::string(kConfig.sitio()) + " is not a valid URL");
 
@@ -100,6 +101,7 @@ std::optional<std::string> fill_main_window(GtkWindow* window) {
                                       std::move(*site), std::string(kConfig.local_scheme()),
                                       [opening](const url::Url& target) { opening.open(target); }));
   webkit_web_view_set_background_color(view, &kBackground);
+  follow_page_fullscreen(view, hooks);
 
   // The view is a child of the window: the handler cannot outlive either.
   g_signal_connect_object(view, "notify::title", G_CALLBACK(follow_title), window, GConnectFlags(0));

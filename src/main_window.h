@@ -8,6 +8,7 @@
 #include <string>
 
 #include "session/xdg.h"
+#include "web_module.h"
 
 namespace quinar {
 
@@ -16,6 +17,6 @@ std::optional<std::string> web_data_dir(const xdg::Environment& env);
 
 // Puts the web view into the window and starts loading the start page.
 // On failure: the error text.
-std::optional<std::string> fill_main_window(GtkWindow* window);
+std::optional<std::string> fill_main_window(GtkWindow* window, WindowHooks hooks);
 
 }  // namespace quinar

@@ -12,11 +12,23 @@
 #include "session/single_instance_service.h"
 #include "session/window_state_service.h"
 #include "shell/app.h"
+#include "shell/window.h"
 #include "web_module_loader.h"
 
 namespace quinar {
 
 namespace {
+
+// A page's full screen reaches the window's services as a window event.
+WindowHooks page_fullscreen_hooks(shell::App& app) {
+  return {.page_fullscreen =
+              [](void* data, bool entered) {
+                if (auto* main = static_cast<shell::App*>(data)->find_window(kMainWindowLabel)) {
+                  main->page_fullscreen(entered);
+                }
+              },
+          .data = &app};
+}
 
 // The setup hook: the window "main" is built and mapped while the web module
 // is still loading; the module then fills it with the web view.
@@ -39,7 +51,7 @@ shell::SetupHook create_main_window() {
     auto entry = web.entry();
     if (auto* failure = std::get_if<std::string>(&entry)) return *failure;
     std::string error;
-    if (!std::get<FillMainWindowFn>(entry)(window, &error)) return error;
+    if (!std::get<FillMainWindowFn>(entry)(window, page_fullscreen_hooks(app), &error)) return error;
     return std::nullopt;
   };
 }

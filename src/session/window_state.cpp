@@ -77,6 +77,7 @@ StateTable load_state_table(const std::optional<std::string>& config_dir) {
 OpStatus refresh_record(WindowRecord& record, WindowOps& window, std::uint32_t flags) {
   bool maximized = false;
   bool minimized = false;
+  bool fullscreen = false;
   if (flags & (kSize | kPosition | kMaximized)) {
     auto answer = window.is_maximized();
     if (!answer.ok()) return answer.error();
@@ -87,12 +88,13 @@ OpStatus refresh_record(WindowRecord& record, WindowOps& window, std::uint32_t f
     if (!answer.ok()) return answer.error();
     minimized = *answer;
   }
-  if (flags & kMaximized) record.maximized = maximized;
-  if (flags & kFullscreen) {
+  if (flags & (kSize | kPosition | kFullscreen)) {
     auto answer = window.is_fullscreen();
     if (!answer.ok()) return answer.error();
-    record.fullscreen = *answer;
+    fullscreen = *answer;
   }
+  if (flags & kMaximized) record.maximized = maximized;
+  if (flags & kFullscreen) record.fullscreen = fullscreen;
   if (flags & kDecorations) {
     auto answer = window.is_decorated();
     if (!answer.ok()) return answer.error();
@@ -103,9 +105,9 @@ OpStatus refresh_record(WindowRecord& record, WindowOps& window, std::uint32_t f
     if (!answer.ok()) return answer.error();
     record.visible = *answer;
   }
-  // A maximised or minimised window keeps the geometry it had before, so
-  // that it comes back to it.
-  const bool normal = !maximized && !minimized;
+  // A maximised, minimised or full-screen window keeps the geometry it had
+  // before, so that leaving that state comes back to it.
+  const bool normal = !maximized && !minimized && !fullscreen;
   if ((flags & kSize) && normal) {
     auto size = window.inner_size();
     if (!size.ok()) return size.error();
@@ -210,11 +212,12 @@ void WindowStates::ensure_record(const std::string& label) {
 
 void WindowStates::moved(const std::string& label, WindowOps& window, Position to) {
   if (!(flags_ & kPosition) || restoring()) return;
-  // A failed query counts as "not minimised".
+  // A failed query counts as "not minimised", "not full screen".
   if (auto minimized = window.is_minimized(); minimized.ok() && *minimized) return;
+  if (auto fullscreen = window.is_fullscreen(); fullscreen.ok() && *fullscreen) return;
   std::lock_guard table_lock(table_mutex_);
   auto it = table_.find(label);
-  if (it == table_.end()) return;
+  if (it == table_.end() || held_by_page_.count(label)) return;
   WindowRecord& record = it->second;
   // After the move that maximising causes, prev_x/prev_y hold the position
   // from before maximising.
@@ -227,9 +230,10 @@ void WindowStates::resized(const std::string& label, WindowOps& window, Size to)
   // A failed query counts as a negative answer.
   if (auto minimized = window.is_minimized(); minimized.ok() && *minimized) return;
   if (auto maximized = window.is_maximized(); maximized.ok() && *maximized) return;
+  if (auto fullscreen = window.is_fullscreen(); fullscreen.ok() && *fullscreen) return;
   std::lock_guard table_lock(table_mutex_);
   auto it = table_.find(label);
-  if (it == table_.end()) return;
+  if (it == table_.end() || held_by_page_.count(label)) return;
   it->second.width = to.width;
   it->second.height = to.height;
 }
@@ -237,14 +241,30 @@ void WindowStates::resized(const std::string& label, WindowOps& window, Size to)
 void WindowStates::close_requested(const std::string& label, WindowOps& window) {
   std::lock_guard table_lock(table_mutex_);
   auto it = table_.find(label);
-  if (it != table_.end()) (void)refresh_record(it->second, window, flags_);
+  if (it != table_.end() && !held_by_page_.count(label)) (void)refresh_record(it->second, window, flags_);
+}
+
+void WindowStates::page_fullscreen_entered(const std::string& label, WindowOps& window) {
+  std::lock_guard table_lock(table_mutex_);
+  auto it = table_.find(label);
+  if (it == table_.end()) return;
+  // The window is not yet full screen: this reading is the state to keep.
+  if (!held_by_page_.count(label)) (void)refresh_record(it->second, window, flags_);
+  held_by_page_.insert(label);
+}
+
+void WindowStates::page_fullscreen_left(const std::string& label) {
+  std::lock_guard table_lock(table_mutex_);
+  held_by_page_.erase(label);
 }
 
 OpStatus WindowStates::save(const std::string& config_dir, const WindowLookup& find_window) {
   std::lock_guard table_lock(table_mutex_);
   for (auto& [label, record] : table_) {
     auto window = find_window(label);
-    if (!window) continue;  // a closed window keeps the record it had
+    // A closed window keeps the record it had, and so does one whose page
+    // holds it full screen.
+    if (!window || held_by_page_.count(label)) continue;
     if (auto error = refresh_record(record, *window, flags_)) return error;
   }
   if (auto error = make_directories(config_dir)) return error;

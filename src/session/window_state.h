@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -44,7 +45,8 @@ StateTable load_state_table(const std::optional<std::string>& config_dir);
 
 // Takes a fresh reading of the window into the record, as far as the flags
 // allow. The first failing query stops it and leaves the fields set so far.
-// A maximised or minimised window keeps its earlier size and position.
+// A maximised, minimised or full-screen window keeps its earlier size and
+// position.
 shell::OpStatus refresh_record(WindowRecord& record, shell::WindowOps& window,
                                std::uint32_t flags);
 
@@ -76,6 +78,13 @@ class WindowStates {
   // dropped and never hold up the close.
   void close_requested(const std::string& label, shell::WindowOps& window);
 
+  // A page asked for full screen (called before the window goes full
+  // screen), and later left it. A page's full screen belongs to the page:
+  // meanwhile the record keeps the state taken at the request, and moves,
+  // resizes, close requests and the save leave it alone.
+  void page_fullscreen_entered(const std::string& label, shell::WindowOps& window);
+  void page_fullscreen_left(const std::string& label);
+
   // Refreshes the records of the windows that still exist and writes the
   // whole table to <config_dir>/.window-state.json, replacing the file in one
   // step. A failing query or write leaves the previous file as it was.
@@ -99,6 +108,7 @@ class WindowStates {
   std::atomic<bool> restoring_{false};
   mutable std::mutex table_mutex_;
   StateTable table_;
+  std::set<std::string> held_by_page_;  // labels whose page holds full screen; under table_mutex_
 };
 
 }  // namespace quinar::session

@@ -48,6 +48,12 @@ void WindowStateService::window_event(shell::App&, shell::Window& window,
     case WindowEvent::Kind::CloseRequested:
       states_->close_requested(window.label(), ops);
       break;
+    case WindowEvent::Kind::PageFullscreenEntered:
+      states_->page_fullscreen_entered(window.label(), ops);
+      break;
+    case WindowEvent::Kind::PageFullscreenLeft:
+      states_->page_fullscreen_left(window.label());
+      break;
   }
 }
 

@@ -176,6 +176,21 @@ TEST_F(Save, RefreshesLiveWindowsAndKeepsRecordsOfClosedOnes) {
   EXPECT_FALSE(fs::exists(temp_file()));
 }
 
+TEST_F(Save, ARecordHeldByAPagesFullScreenIsWrittenAsItWasBefore) {
+  WindowStates states({{"main", kMain}});
+  FakeWindow main;
+  main.size = {1000, 700};
+  main.position = {5, 6};
+  main.visible = true;
+  states.page_fullscreen_entered("main", main);
+  main.fullscreen = true;
+  main.size = {1920, 1080};
+  main.position = {0, 0};
+  ASSERT_EQ(states.save(config().string(), only_main(main)), std::nullopt);
+  const WindowRecord before{.width = 1000, .height = 700, .x = 5, .y = 6};
+  EXPECT_EQ(read_file(file()), format_state_file({{"main", before}}));
+}
+
 TEST_F(Save, EmptyTableWritesTwoBraces) {
   WindowStates states({});
   ASSERT_EQ(states.save(config().string(), no_window), std::nullopt);
