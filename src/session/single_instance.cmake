@@ -3,6 +3,7 @@
 add_library(quinar_single_instance_bus STATIC
   session/bus_names.cpp
   session/single_instance.cpp
+  session/launch_feedback.cpp
 )
 target_include_directories(quinar_single_instance_bus PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(quinar_single_instance_bus PUBLIC PkgConfig::GIO)
