@@ -1,4 +1,4 @@
-// The one failure vocabulary: an operation reports a Status (nothing, or the
+// The one failure vocabulary: an operation reports a MaybeError (nothing, or the
 // error text) or a Result (a value, or the error text). The error travels up
 // to the first caller that decides what to do with it.
 #pragma once
@@ -11,7 +11,7 @@
 namespace quinar {
 
 // Nothing on success, else the error text.
-using Status = std::optional<std::string>;
+using MaybeError = std::optional<std::string>;
 
 // A value, or the error text of an operation that failed.
 template <typename T>
@@ -27,8 +27,6 @@ class Result {
   const T& operator*() const { return value(); }
   const T* operator->() const { return &value(); }
   const std::string& error() const { return std::get<1>(value_).text; }
-  // The error as a Status: nothing when there is a value.
-  Status status() const { return ok() ? Status() : Status(error()); }
 
  private:
   struct Failure {

@@ -10,9 +10,17 @@
 
 namespace quinar {
 
+// What the module tells the program about the window's content.
+struct WindowHooks {
+  // A page asked for full screen (true; the window is not full screen yet)
+  // or left it (false).
+  void (*page_fullscreen)(void* data, bool entered) = nullptr;
+  void* data = nullptr;
+};
+
 // The module's entry point: puts the web view into the main window and
 // starts loading, or says why it could not.
-using FillMainWindowFn = Status (*)(GtkWindow* window);
+using FillMainWindowFn = MaybeError (*)(GtkWindow* window, WindowHooks hooks);
 inline constexpr char kFillMainWindowSymbol[] = "quinar_fill_main_window";
 
 inline constexpr char kWebModuleName[] = "quinar-web.so";

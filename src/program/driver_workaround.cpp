@@ -14,7 +14,7 @@ bool needs_dmabuf_workaround(const char* current_value, const char* probe_path) 
   return stat(probe_path, &info) == 0;
 }
 
-Status apply_driver_workaround(const char* probe_path) {
+MaybeError apply_driver_workaround(const char* probe_path) {
   if (!needs_dmabuf_workaround(std::getenv(kDmabufVariable), probe_path)) return std::nullopt;
   if (setenv(kDmabufVariable, "1", 1) != 0) {
     return std::string("cannot set ") + kDmabufVariable + "=1: " + std::strerror(errno);

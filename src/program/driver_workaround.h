@@ -17,6 +17,6 @@ inline constexpr char kNvidiaProbe[] = "/proc/driver/nvidia/version";
 bool needs_dmabuf_workaround(const char* current_value, const char* probe_path);
 
 // Applies the decision to this process. On failure: the report's text.
-Status apply_driver_workaround(const char* probe_path = kNvidiaProbe);
+MaybeError apply_driver_workaround(const char* probe_path = kNvidiaProbe);
 
 }  // namespace quinar

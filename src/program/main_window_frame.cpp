@@ -4,6 +4,7 @@
 #include <string>
 
 #include "config.h"
+#include "program/fullscreen_key.h"
 #include "shell/glib_ptr.h"
 
 namespace quinar {
@@ -44,6 +45,7 @@ GtkWindow* create_main_window_frame() {
   geometry.min_width = int(std::lround(kMinWidth));
   geometry.min_height = int(std::lround(kMinHeight));
   gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  follow_fullscreen_key(window);
   return window;
 }
 

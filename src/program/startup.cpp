@@ -13,15 +13,27 @@
 #include "session/window_state_service.h"
 #include "shell/app.h"
 #include "program/web_module_loader.h"
+#include "shell/window.h"
 
 namespace quinar {
 
 namespace {
 
+// A page's full screen reaches the window's services as a window event.
+WindowHooks page_fullscreen_hooks(shell::App& app) {
+  return {.page_fullscreen =
+              [](void* data, bool entered) {
+                if (auto* main = static_cast<shell::App*>(data)->find_window(kMainWindowLabel)) {
+                  main->page_fullscreen(entered);
+                }
+              },
+          .data = &app};
+}
+
 // The setup hook: the window "main" is built and mapped while the web module
 // is still loading; the module then fills it with the web view.
 shell::SetupHook create_main_window() {
-  return [](shell::App& app) -> Status {
+  return [](shell::App& app) -> MaybeError {
     // The first window loads GTK's theme, and GIO's modules with it, through
     // GModule. The module load holds GModule's lock throughout, so it starts
     // only once the window exists.
@@ -38,7 +50,7 @@ shell::SetupHook create_main_window() {
 
     const auto entry = web.entry();
     if (!entry.ok()) return entry.error();
-    return entry.value()(window);
+    return entry.value()(window, page_fullscreen_hooks(app));
   };
 }
 

@@ -39,7 +39,7 @@ bool is_valid_object_path(const std::string& path) {
   return path.find('\0') == std::string::npos && g_variant_is_object_path(path.c_str());
 }
 
-Status check_bus_names(const BusNames& names) {
+MaybeError check_bus_names(const BusNames& names) {
   if (!is_valid_well_known_name(names.bus_name))
     return "invalid well-known D-Bus name \"" + to_utf8(names.bus_name) + "\"";
   if (!is_valid_object_path(names.object_path))

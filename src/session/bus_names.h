@@ -34,7 +34,7 @@ BusNames bus_names_for(std::string_view identifier);
 bool is_valid_well_known_name(const std::string& name);
 bool is_valid_object_path(const std::string& path);
 // An error text when either name breaks the D-Bus rules.
-Status check_bus_names(const BusNames& names);
+MaybeError check_bus_names(const BusNames& names);
 
 // Where the address rules read from; tests inject their own.
 struct BusEnvironment {

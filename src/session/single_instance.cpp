@@ -23,6 +23,11 @@ constexpr const char* kIntrospection =
     "      <arg name='cwd' type='s' direction='in'/>"
     "    </method>"
     "  </interface>"
+    "  <interface name='org.freedesktop.Application'>"
+    "    <method name='Activate'>"
+    "      <arg name='platform_data' type='a{sv}' direction='in'/>"
+    "    </method>"
+    "  </interface>"
     "</node>";
 
 // RequestName's answers (D-Bus Specification).
@@ -56,6 +61,17 @@ glib::Ref<GVariant> call_bus(GDBusConnection* connection, const char* method, GV
       body, reply_type, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error.out()));
 }
 
+// The launcher's token from Activate's platform data; a Wayland token first.
+std::optional<LaunchFeedback> feedback_from(GVariant* platform_data) {
+  for (auto kind : {LaunchFeedback::Kind::ActivationToken, LaunchFeedback::Kind::StartupId}) {
+    const char* id = nullptr;
+    if (g_variant_lookup(platform_data, platform_data_key(kind), "&s", &id) && id && *id) {
+      return LaunchFeedback{kind, id};
+    }
+  }
+  return std::nullopt;
+}
+
 std::string child_string(GVariant* container, gsize index) {
   auto child = glib::adopt(g_variant_get_child_value(container, index));
   gsize length = 0;
@@ -68,15 +84,35 @@ std::string child_string(GVariant* container, gsize index) {
 struct NameOwner::Impl {
   BusNames names;
   LaunchHandler handler;
+  ActivateHandler on_activate;
   glib::Ref<GDBusConnection> connection;
   glib::Ref<GDBusNodeInfo> node;
   glib::Ref<GMainContext> context;
   glib::Ref<GMainLoop> loop;
   std::thread server;
   guint registration = 0;
+  guint activate_registration = 0;
   bool owns_name = false;
 
   ~Impl() { shut_down(); }
+
+  static void on_activate_call(GDBusConnection*, const char*, const char*, const char*,
+                               const char* method, GVariant* parameters,
+                               GDBusMethodInvocation* invocation, gpointer self) {
+    if (g_strcmp0(method, kActivateMethod) != 0 ||
+        !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(a{sv})"))) {
+      g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
+                                            "expected Activate(a{sv} platform_data)");
+      return;
+    }
+    auto platform_data = glib::adopt(g_variant_get_child_value(parameters, 0));
+    auto& on_activate = static_cast<Impl*>(self)->on_activate;
+    try {
+      if (on_activate) on_activate(feedback_from(platform_data.get()));
+    } catch (...) {
+    }
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+  }
 
   static void on_method_call(GDBusConnection*, const char*, const char*, const char*,
                              const char* method, GVariant* parameters,
@@ -113,14 +149,21 @@ struct NameOwner::Impl {
     node = glib::adopt(g_dbus_node_info_new_for_xml(kIntrospection, error.out()));
     if (!node) return false;
     drop_empty_annotations(node->interfaces[0]);
+    drop_empty_annotations(node->interfaces[1]);
     static const GDBusInterfaceVTable vtable = {&Impl::on_method_call, nullptr, nullptr, {}};
+    static const GDBusInterfaceVTable activate_vtable = {&Impl::on_activate_call, nullptr, nullptr, {}};
     context = glib::adopt(g_main_context_new());
     g_main_context_push_thread_default(context.get());
     registration = g_dbus_connection_register_object(connection.get(), names.object_path.c_str(),
                                                      node->interfaces[0], &vtable, this, nullptr,
                                                      error.out());
+    if (registration != 0 && on_activate) {
+      activate_registration = g_dbus_connection_register_object(
+          connection.get(), names.object_path.c_str(), node->interfaces[1], &activate_vtable, this,
+          nullptr, error.out());
+    }
     g_main_context_pop_thread_default(context.get());
-    if (registration == 0) return false;
+    if (registration == 0 || (on_activate && activate_registration == 0)) return false;
     loop = glib::adopt(g_main_loop_new(context.get(), FALSE));
     server = std::thread([ctx = context.get(), loop = loop.get()] {
       g_main_context_push_thread_default(ctx);
@@ -140,9 +183,9 @@ struct NameOwner::Impl {
                nullptr, ignored);
       owns_name = false;
     }
-    if (registration != 0) {
-      g_dbus_connection_unregister_object(connection.get(), registration);
-      registration = 0;
+    for (guint* id : {&registration, &activate_registration}) {
+      if (*id != 0) g_dbus_connection_unregister_object(connection.get(), *id);
+      *id = 0;
     }
     if (server.joinable()) {
       // Quit from inside the loop: a quit that came before g_main_loop_run
@@ -169,7 +212,8 @@ NameOwner::~NameOwner() = default;
 const BusNames& NameOwner::names() const { return impl_->names; }
 void NameOwner::release() { impl_->shut_down(); }
 
-OwnResult own_name(const std::string& address, const BusNames& names, LaunchHandler handler) {
+OwnResult own_name(const std::string& address, const BusNames& names, LaunchHandler handler,
+                   ActivateHandler on_activate) {
   OwnResult result;
   // GDBus only warns about invalid names; refuse them here instead.
   if (auto invalid = check_bus_names(names)) {
@@ -179,6 +223,7 @@ OwnResult own_name(const std::string& address, const BusNames& names, LaunchHand
   auto impl = std::make_unique<NameOwner::Impl>();
   impl->names = names;
   impl->handler = std::move(handler);
+  impl->on_activate = std::move(on_activate);
 
   glib::Error error;
   impl->connection = glib::adopt(
@@ -213,14 +258,36 @@ OwnResult own_name(const std::string& address, const BusNames& names, LaunchHand
   return result;
 }
 
-Status forward_launch(const std::string& address, const BusNames& names,
+MaybeError forward_launch(const std::string& address, const BusNames& names,
                                           const std::vector<std::string>& argv,
-                                          std::string_view cwd, int timeout_ms) {
+                                          std::string_view cwd, int timeout_ms,
+                                          const std::optional<LaunchFeedback>& feedback) {
   if (auto invalid = check_bus_names(names)) return invalid;
   glib::Error error;
   auto connection = glib::adopt(
       g_dbus_connection_new_for_address_sync(address.c_str(), kBusFlags, nullptr, nullptr, error.out()));
   if (!connection) return error.message();
+
+  if (feedback) {
+    GVariantBuilder data;
+    g_variant_builder_init(&data, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&data, "{sv}", platform_data_key(feedback->kind),
+                          g_variant_new_string(to_utf8(feedback->id).c_str()));
+    auto activated = glib::adopt(g_dbus_connection_call_sync(
+        connection.get(), names.bus_name.c_str(), names.object_path.c_str(), kActivateInterface,
+        kActivateMethod, g_variant_new("(a{sv})", &data), nullptr, G_DBUS_CALL_FLAGS_NONE, timeout_ms,
+        nullptr, error.out()));
+    // An older owner that knows only ExecuteCallback answers "unknown".
+    const bool unknown = !activated && (g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) ||
+                                        g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_INTERFACE) ||
+                                        g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT));
+    if (!unknown) {
+      glib::Error ignored;
+      g_dbus_connection_close_sync(connection.get(), nullptr, ignored.out());
+      if (!activated) return kForwardFailure + error.message();
+      return std::nullopt;
+    }
+  }
 
   GVariantBuilder list;
   g_variant_builder_init(&list, G_VARIANT_TYPE_STRING_ARRAY);
@@ -244,7 +311,8 @@ std::string current_directory() {
 
 StartResult start_single_instance(std::string_view identifier, const BusEnvironment& env,
                                   const std::vector<std::string>& argv, std::string_view cwd,
-                                  LaunchHandler handler) {
+                                  LaunchHandler handler, ActivateHandler on_activate,
+                                  const std::optional<LaunchFeedback>& feedback) {
   StartResult result;
   const BusNames names = bus_names_for(identifier);
   const std::string address = session_bus_address(env);
@@ -255,7 +323,7 @@ StartResult start_single_instance(std::string_view identifier, const BusEnvironm
     return result;
   }
 
-  OwnResult owned = own_name(address, names, std::move(handler));
+  OwnResult owned = own_name(address, names, std::move(handler), std::move(on_activate));
   switch (owned.kind) {
     case OwnResult::Kind::Owner:
       result.kind = StartResult::Kind::Owner;
@@ -266,7 +334,7 @@ StartResult start_single_instance(std::string_view identifier, const BusEnvironm
     case OwnResult::Kind::NameTaken:
       break;
   }
-  if (auto failure = forward_launch(address, names, argv, cwd)) {
+  if (auto failure = forward_launch(address, names, argv, cwd, -1, feedback)) {
     result.kind = StartResult::Kind::Failed;
     result.error = std::move(*failure);
   } else {

@@ -14,12 +14,23 @@
 #include <vector>
 
 #include "session/bus_names.h"
+#include "session/launch_feedback.h"
 
 namespace quinar::session {
 
 // Runs for each ExecuteCallback call, on the owner's serving thread (never
 // the thread that created the owner); the reply follows once it returns.
 using LaunchHandler = std::function<void(std::vector<std::string> argv, std::string cwd)>;
+
+// A second launch that carries a launcher's startup id or activation token
+// hands over with org.freedesktop.Application.Activate on the same object,
+// the token in its platform data: ExecuteCallback's "ass" has no room for it,
+// and must stay as it is for older copies. Older owners do not serve
+// Activate; the launch then falls back to ExecuteCallback. Runs like a
+// LaunchHandler; nothing when the platform data holds neither key.
+inline constexpr char kActivateInterface[] = "org.freedesktop.Application";
+inline constexpr char kActivateMethod[] = "Activate";
+using ActivateHandler = std::function<void(std::optional<LaunchFeedback> feedback)>;
 
 // The first instance's hold on the name: its connection, the exported object
 // and the thread that serves incoming calls.
@@ -52,18 +63,23 @@ struct OwnResult {
 };
 
 // Connects to the bus at address, exports the object (so that it is
-// reachable the moment the name is visible), then requests the name.
-OwnResult own_name(const std::string& address, const BusNames& names, LaunchHandler handler);
+// reachable the moment the name is visible), then requests the name. Without
+// on_activate, Activate is not served (as by older copies).
+OwnResult own_name(const std::string& address, const BusNames& names, LaunchHandler handler,
+                   ActivateHandler on_activate = {});
 
 inline constexpr const char* kForwardFailure =
     "failed to forward arguments to the running instance: ";
 
 // Calls ExecuteCallback on the name's owner and blocks for the answer. argv
 // and cwd are raw bytes, sent as UTF-8. Nothing once a method return came;
-// otherwise the failure text. timeout_ms -1 is GDBus's default (25 s).
-Status forward_launch(const std::string& address, const BusNames& names,
+// otherwise the failure text. timeout_ms -1 is GDBus's default (25 s). With
+// feedback it calls Activate instead, and ExecuteCallback only when the owner
+// does not know Activate.
+MaybeError forward_launch(const std::string& address, const BusNames& names,
                                           const std::vector<std::string>& argv,
-                                          std::string_view cwd, int timeout_ms = -1);
+                                          std::string_view cwd, int timeout_ms = -1,
+                                          const std::optional<LaunchFeedback>& feedback = std::nullopt);
 
 // The working directory's raw bytes, or "" when it cannot be determined (for
 // example, it has been removed).
@@ -84,6 +100,7 @@ struct StartResult {
 
 StartResult start_single_instance(std::string_view identifier, const BusEnvironment& env,
                                   const std::vector<std::string>& argv, std::string_view cwd,
-                                  LaunchHandler handler);
+                                  LaunchHandler handler, ActivateHandler on_activate = {},
+                                  const std::optional<LaunchFeedback>& feedback = std::nullopt);
 
 }  // namespace quinar::session

@@ -1,10 +1,14 @@
 #include "session/single_instance_service.h"
 
+#include <gdk/gdkwayland.h>
+#include <gdk/gdkx.h>
+
 #include <utility>
 
 #include "config.h"
 #include "session/single_instance.h"
 #include "shell/app.h"
+#include "shell/launch_focus.h"
 #include "shell/main_thread.h"
 #include "shell/window.h"
 
@@ -19,7 +23,39 @@ void post_to_main_window(shell::App& app, void (shell::Window::*request)()) {
   });
 }
 
+// This launch's startup id or token. GDK took DESKTOP_STARTUP_ID from the
+// environment on X11; GTK 3 does not read Wayland's token.
+std::optional<LaunchFeedback> this_launch_feedback() {
+  GdkDisplay* display = gdk_display_get_default();
+  const bool wayland = display && GDK_IS_WAYLAND_DISPLAY(display);
+  const char* startup_id =
+      display && GDK_IS_X11_DISPLAY(display) ? gdk_x11_display_get_startup_notification_id(display) : nullptr;
+  const char* token = g_getenv("XDG_ACTIVATION_TOKEN");
+  return launch_feedback(wayland, startup_id ? startup_id : "", token ? token : "");
+}
+
+// Ends the feedback of a launch that handed over: on X11 the "remove"
+// message, waited for so that it leaves before the process does. On Wayland
+// the running instance's activation with the token ends it.
+void end_launch_feedback() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return;
+  gdk_notify_startup_complete();
+  gdk_display_sync(display);
+}
+
 }  // namespace
+
+void bring_main_window_forward_for(shell::App& app, const std::optional<LaunchFeedback>& feedback) {
+  if (!feedback) return bring_main_window_forward(app, {}, {});
+  post_to_main_window(app, &shell::Window::unminimize);
+  post_to_main_window(app, &shell::Window::show);
+  shell::post_to_ui([app = &app, id = feedback->id] {
+    if (shell::Window* window = app->find_window(kMainWindowLabel)) {
+      shell::present_for_launch(window->gtk(), id.c_str(), startup_id_time(id));
+    }
+  });
+}
 
 void bring_main_window_forward(shell::App& app, const std::vector<std::string>&,
                                const std::string&) {
@@ -37,12 +73,16 @@ SingleInstanceService::SingleInstanceService(std::string identifier,
 
 SingleInstanceService::~SingleInstanceService() = default;
 
-Status SingleInstanceService::init(shell::App& app) {
+MaybeError SingleInstanceService::init(shell::App& app) {
   auto handler = [this, app = &app](std::vector<std::string> argv, std::string cwd) {
     if (on_second_launch_) on_second_launch_(*app, argv, cwd);
   };
+  auto on_activate = [app = &app](std::optional<LaunchFeedback> feedback) {
+    bring_main_window_forward_for(*app, feedback);
+  };
   StartResult started = start_single_instance(identifier_, BusEnvironment::process(), argv_,
-                                              current_directory(), std::move(handler));
+                                              current_directory(), std::move(handler),
+                                              std::move(on_activate), this_launch_feedback());
   switch (started.kind) {
     case StartResult::Kind::Owner:
       owner_ = std::move(started.owner);
@@ -50,6 +90,7 @@ Status SingleInstanceService::init(shell::App& app) {
     case StartResult::Kind::WithoutService:
       return std::nullopt;
     case StartResult::Kind::HandedOver:
+      end_launch_feedback();
       app.exit_now(0);
     case StartResult::Kind::Failed:
       break;

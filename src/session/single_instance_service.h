@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "session/launch_feedback.h"
 #include "shell/service.h"
 
 namespace quinar::session {
@@ -27,6 +28,10 @@ using SecondLaunchCallback = std::function<void(
 void bring_main_window_forward(shell::App& app, const std::vector<std::string>& argv,
                                const std::string& cwd);
 
+// The same for a launch that carried a launcher's startup id or activation
+// token: the window is presented with it.
+void bring_main_window_forward_for(shell::App& app, const std::optional<LaunchFeedback>& feedback);
+
 class SingleInstanceService final : public shell::Service {
  public:
   // identifier: the application identifier the bus names derive from.
@@ -35,10 +40,11 @@ class SingleInstanceService final : public shell::Service {
                         SecondLaunchCallback on_second_launch = bring_main_window_forward);
   ~SingleInstanceService() override;
 
-  // Owner or no usable bus: nothing. Name taken: forwards the launch and, on
-  // success, ends the process with status 0 through App::exit_now; else the
-  // failure text. Invalid bus names: their failure text.
-  Status init(shell::App& app) override;
+  // Owner or no usable bus: nothing. Name taken: forwards the launch (with
+  // the launcher's startup id or token, if any) and, on success, ends the
+  // launch's feedback and the process with status 0 through App::exit_now;
+  // else the failure text. Invalid bus names: their failure text.
+  MaybeError init(shell::App& app) override;
   // Gives the bus name back (after every exit notification).
   void release(shell::App& app) override;
 

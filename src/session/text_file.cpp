@@ -33,7 +33,7 @@ class TempFile {
     if (created_ && !renamed_) ::unlink(path_.c_str());
   }
 
-  Status create() {
+  MaybeError create() {
     // Left behind by a save that was killed half-way; nobody else writes it.
     if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
       return failure("cannot remove", path_, errno);
@@ -44,7 +44,7 @@ class TempFile {
     return std::nullopt;
   }
 
-  Status write_all(std::string_view text) {
+  MaybeError write_all(std::string_view text) {
     while (!text.empty()) {
       const ssize_t n = ::write(fd_, text.data(), text.size());
       if (n < 0) {
@@ -61,7 +61,7 @@ class TempFile {
     return std::nullopt;
   }
 
-  Status rename_to(const std::string& target) {
+  MaybeError rename_to(const std::string& target) {
     if (::rename(path_.c_str(), target.c_str()) != 0) return failure("cannot rename", path_, errno);
     renamed_ = true;
     return std::nullopt;
@@ -86,7 +86,7 @@ std::optional<std::string> read_whole_file(const std::string& path) {
   return std::string(contents.get(), length);
 }
 
-Status make_directories(const std::string& path) {
+MaybeError make_directories(const std::string& path) {
   std::error_code ec;
   // New directories get 0777 before the umask.
   std::filesystem::create_directories(path, ec);
@@ -94,7 +94,7 @@ Status make_directories(const std::string& path) {
   return std::nullopt;
 }
 
-Status replace_file(const std::string& dir, std::string_view name, std::string_view text) {
+MaybeError replace_file(const std::string& dir, std::string_view name, std::string_view text) {
   const std::string target = dir + "/" + std::string(name);
   TempFile temp(target + ".tmp");
   if (auto error = temp.create()) return error;

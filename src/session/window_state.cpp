@@ -32,7 +32,7 @@ bool touches(const MonitorArea& m, Position at, Size size) {
 
 // Places the window at the remembered position, but only when the remembered
 // rectangle touches a present monitor; otherwise the window manager decides.
-Status restore_position(const WindowRecord& record, WindowOps& window) {
+MaybeError restore_position(const WindowRecord& record, WindowOps& window) {
   // A maximised window's own position is the maximised one; the geometry to
   // return to on un-maximising is the one from before.
   const Position target = record.maximized ? Position{record.prev_x, record.prev_y}
@@ -67,9 +67,10 @@ StateTable load_state_table(const std::optional<std::string>& config_dir) {
   return table ? std::move(*table) : StateTable{};
 }
 
-Status refresh_record(WindowRecord& record, WindowOps& window, std::uint32_t flags) {
+MaybeError refresh_record(WindowRecord& record, WindowOps& window, std::uint32_t flags) {
   bool maximized = false;
   bool minimized = false;
+  bool fullscreen = false;
   if (flags & (kSize | kPosition | kMaximized)) {
     auto answer = window.is_maximized();
     if (!answer.ok()) return answer.error();
@@ -80,12 +81,13 @@ Status refresh_record(WindowRecord& record, WindowOps& window, std::uint32_t fla
     if (!answer.ok()) return answer.error();
     minimized = *answer;
   }
-  if (flags & kMaximized) record.maximized = maximized;
-  if (flags & kFullscreen) {
+  if (flags & (kSize | kPosition | kFullscreen)) {
     auto answer = window.is_fullscreen();
     if (!answer.ok()) return answer.error();
-    record.fullscreen = *answer;
+    fullscreen = *answer;
   }
+  if (flags & kMaximized) record.maximized = maximized;
+  if (flags & kFullscreen) record.fullscreen = fullscreen;
   if (flags & kDecorations) {
     auto answer = window.is_decorated();
     if (!answer.ok()) return answer.error();
@@ -96,9 +98,9 @@ Status refresh_record(WindowRecord& record, WindowOps& window, std::uint32_t fla
     if (!answer.ok()) return answer.error();
     record.visible = *answer;
   }
-  // A maximised or minimised window keeps the geometry it had before, so
-  // that it comes back to it.
-  const bool normal = !maximized && !minimized;
+  // A maximised, minimised or full-screen window keeps the geometry it had
+  // before, so that leaving that state comes back to it.
+  const bool normal = !maximized && !minimized && !fullscreen;
   if ((flags & kSize) && normal) {
     auto size = window.inner_size();
     if (!size.ok()) return size.error();
@@ -125,7 +127,7 @@ void WindowStates::window_created(const std::string& label, WindowOps& window) {
   ensure_record(label);
 }
 
-Status WindowStates::restore(const std::string& label, WindowOps& window) {
+MaybeError WindowStates::restore(const std::string& label, WindowOps& window) {
   std::lock_guard restore_lock(restore_lock_);
   RestoringFlag restoring(restoring_);
   std::lock_guard table_lock(table_mutex_);
@@ -134,7 +136,7 @@ Status WindowStates::restore(const std::string& label, WindowOps& window) {
   return record_current(label, window);
 }
 
-Status WindowStates::apply(const WindowRecord& record, WindowOps& window) {
+MaybeError WindowStates::apply(const WindowRecord& record, WindowOps& window) {
   if (flags_ & kDecorations) {
     if (auto error = window.set_decorations(record.decorated)) return error;
   }
@@ -157,7 +159,7 @@ Status WindowStates::apply(const WindowRecord& record, WindowOps& window) {
 }
 
 // Called with table_mutex_ held.
-Status WindowStates::record_current(const std::string& label, WindowOps& window) {
+MaybeError WindowStates::record_current(const std::string& label, WindowOps& window) {
   WindowRecord record;
   if (flags_ & kSize) {
     auto size = window.inner_size();
@@ -191,7 +193,7 @@ Status WindowStates::record_current(const std::string& label, WindowOps& window)
   return std::nullopt;
 }
 
-Status WindowStates::show_and_focus(WindowOps& window) {
+MaybeError WindowStates::show_and_focus(WindowOps& window) {
   if (auto error = window.show()) return error;
   return window.focus();
 }
@@ -203,11 +205,12 @@ void WindowStates::ensure_record(const std::string& label) {
 
 void WindowStates::moved(const std::string& label, WindowOps& window, Position to) {
   if (!(flags_ & kPosition) || restoring()) return;
-  // A failed query counts as "not minimised".
+  // A failed query counts as "not minimised", "not full screen".
   if (auto minimized = window.is_minimized(); minimized.ok() && *minimized) return;
+  if (auto fullscreen = window.is_fullscreen(); fullscreen.ok() && *fullscreen) return;
   std::lock_guard table_lock(table_mutex_);
   auto it = table_.find(label);
-  if (it == table_.end()) return;
+  if (it == table_.end() || held_by_page_.count(label)) return;
   WindowRecord& record = it->second;
   // After the move that maximising causes, prev_x/prev_y hold the position
   // from before maximising.
@@ -220,9 +223,10 @@ void WindowStates::resized(const std::string& label, WindowOps& window, Size to)
   // A failed query counts as a negative answer.
   if (auto minimized = window.is_minimized(); minimized.ok() && *minimized) return;
   if (auto maximized = window.is_maximized(); maximized.ok() && *maximized) return;
+  if (auto fullscreen = window.is_fullscreen(); fullscreen.ok() && *fullscreen) return;
   std::lock_guard table_lock(table_mutex_);
   auto it = table_.find(label);
-  if (it == table_.end()) return;
+  if (it == table_.end() || held_by_page_.count(label)) return;
   it->second.width = to.width;
   it->second.height = to.height;
 }
@@ -230,14 +234,30 @@ void WindowStates::resized(const std::string& label, WindowOps& window, Size to)
 void WindowStates::close_requested(const std::string& label, WindowOps& window) {
   std::lock_guard table_lock(table_mutex_);
   auto it = table_.find(label);
-  if (it != table_.end()) (void)refresh_record(it->second, window, flags_);
+  if (it != table_.end() && !held_by_page_.count(label)) (void)refresh_record(it->second, window, flags_);
 }
 
-Status WindowStates::save(const std::string& config_dir, const WindowLookup& find_window) {
+void WindowStates::page_fullscreen_entered(const std::string& label, WindowOps& window) {
+  std::lock_guard table_lock(table_mutex_);
+  auto it = table_.find(label);
+  if (it == table_.end()) return;
+  // The window is not yet full screen: this reading is the state to keep.
+  if (!held_by_page_.count(label)) (void)refresh_record(it->second, window, flags_);
+  held_by_page_.insert(label);
+}
+
+void WindowStates::page_fullscreen_left(const std::string& label) {
+  std::lock_guard table_lock(table_mutex_);
+  held_by_page_.erase(label);
+}
+
+MaybeError WindowStates::save(const std::string& config_dir, const WindowLookup& find_window) {
   std::lock_guard table_lock(table_mutex_);
   for (auto& [label, record] : table_) {
     auto window = find_window(label);
-    if (!window) continue;  // a closed window keeps the record it had
+    // A closed window keeps the record it had, and so does one whose page
+    // holds it full screen.
+    if (!window || held_by_page_.count(label)) continue;
     if (auto error = refresh_record(record, *window, flags_)) return error;
   }
   if (auto error = make_directories(config_dir)) return error;

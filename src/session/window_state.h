@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -40,8 +41,9 @@ StateTable load_state_table(const std::optional<std::string>& config_dir);
 
 // Takes a fresh reading of the window into the record, as far as the flags
 // allow. The first failing query stops it and leaves the fields set so far.
-// A maximised or minimised window keeps its earlier size and position.
-Status refresh_record(WindowRecord& record, shell::WindowOps& window,
+// A maximised, minimised or full-screen window keeps its earlier size and
+// position.
+MaybeError refresh_record(WindowRecord& record, shell::WindowOps& window,
                                std::uint32_t flags);
 
 // The operations of the window with this label, or null when no window has it.
@@ -61,7 +63,7 @@ class WindowStates {
   // first failing operation. Without a record (or with a default one) it
   // records the window as it is. Shows and focuses the window either way,
   // unless the record says it was hidden.
-  Status restore(const std::string& label, shell::WindowOps& window);
+  MaybeError restore(const std::string& label, shell::WindowOps& window);
   // Stores a default record under the label unless it has one.
   void ensure_record(const std::string& label);
 
@@ -72,18 +74,25 @@ class WindowStates {
   // dropped and never hold up the close.
   void close_requested(const std::string& label, shell::WindowOps& window);
 
+  // A page asked for full screen (called before the window goes full
+  // screen), and later left it. A page's full screen belongs to the page:
+  // meanwhile the record keeps the state taken at the request, and moves,
+  // resizes, close requests and the save leave it alone.
+  void page_fullscreen_entered(const std::string& label, shell::WindowOps& window);
+  void page_fullscreen_left(const std::string& label);
+
   // Refreshes the records of the windows that still exist and writes the
   // whole table to <config_dir>/.window-state.json, replacing the file in one
   // step. A failing query or write leaves the previous file as it was.
-  Status save(const std::string& config_dir, const WindowLookup& find_window);
+  MaybeError save(const std::string& config_dir, const WindowLookup& find_window);
 
   // A copy of the table, as it stands.
   StateTable table() const;
 
  private:
-  Status apply(const WindowRecord& record, shell::WindowOps& window);
-  Status record_current(const std::string& label, shell::WindowOps& window);
-  Status show_and_focus(shell::WindowOps& window);
+  MaybeError apply(const WindowRecord& record, shell::WindowOps& window);
+  MaybeError record_current(const std::string& label, shell::WindowOps& window);
+  MaybeError show_and_focus(shell::WindowOps& window);
   bool restoring() const { return restoring_.load(); }
 
   const std::uint32_t flags_;
@@ -95,6 +104,7 @@ class WindowStates {
   std::atomic<bool> restoring_{false};
   mutable std::mutex table_mutex_;
   StateTable table_;
+  std::set<std::string> held_by_page_;  // labels whose page holds full screen; under table_mutex_
 };
 
 }  // namespace quinar::session

@@ -16,7 +16,7 @@ using shell::WindowEvent;
 WindowStateService::WindowStateService(xdg::Environment env, std::uint32_t flags)
     : env_(std::move(env)), flags_(flags) {}
 
-Status WindowStateService::init(shell::App&) {
+MaybeError WindowStateService::init(shell::App&) {
   std::uint32_t flags = flags_;
   // A Wayland client can neither read nor set its global position: leave
   // position out there, so the position an X11 session recorded survives.
@@ -47,6 +47,12 @@ void WindowStateService::window_event(shell::App&, shell::Window& window,
       break;
     case WindowEvent::Kind::CloseRequested:
       states_->close_requested(window.label(), ops);
+      break;
+    case WindowEvent::Kind::PageFullscreenEntered:
+      states_->page_fullscreen_entered(window.label(), ops);
+      break;
+    case WindowEvent::Kind::PageFullscreenLeft:
+      states_->page_fullscreen_left(window.label());
       break;
   }
 }

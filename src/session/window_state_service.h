@@ -24,7 +24,7 @@ class WindowStateService final : public shell::Service {
                               std::uint32_t flags = kAllStateFlags);
 
   // Loads the file; never fails.
-  Status init(shell::App& app) override;
+  MaybeError init(shell::App& app) override;
   void window_created(shell::App& app, shell::Window& window) override;
   void window_event(shell::App& app, shell::Window& window,
                     const shell::WindowEvent& event) override;

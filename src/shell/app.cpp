@@ -6,7 +6,7 @@
 
 namespace quinar::shell {
 
-AppBuilder::AppBuilder() : setup_([](App&) -> Status { return std::nullopt; }) {}
+AppBuilder::AppBuilder() : setup_([](App&) -> MaybeError { return std::nullopt; }) {}
 
 AppBuilder& AppBuilder::service(std::unique_ptr<Service> service) {
   services_.push_back(std::move(service));
@@ -49,7 +49,7 @@ namespace {
 
 struct RunState {
   App* app;
-  Status setup_error;
+  MaybeError setup_error;
 };
 
 }  // namespace

@@ -22,7 +22,7 @@ class Window;
 class App;
 
 // Returns an error text, or nothing on success.
-using SetupHook = std::function<Status(App&)>;
+using SetupHook = std::function<MaybeError(App&)>;
 
 class App {
  public:
@@ -35,7 +35,7 @@ class App {
   // A failed setup hook ends the loop at once, with no exit notification.
   struct Outcome {
     int status = 0;
-    Status setup_error;
+    MaybeError setup_error;
   };
   Outcome run();
 

@@ -97,19 +97,19 @@ Result<std::vector<MonitorArea>> GtkWindowOps::monitors() {
   return areas;
 }
 
-Status GtkWindowOps::set_decorations(bool decorated) {
+MaybeError GtkWindowOps::set_decorations(bool decorated) {
   gtk_window_set_decorated(window_.get(), decorated);
   return std::nullopt;
 }
 
-Status GtkWindowOps::set_position(Position position) {
+MaybeError GtkWindowOps::set_position(Position position) {
   const int s = scale();
   gtk_window_move(window_.get(), static_cast<int>(to_logical(position.x, s)),
                   static_cast<int>(to_logical(position.y, s)));
   return std::nullopt;
 }
 
-Status GtkWindowOps::set_size(Size size) {
+MaybeError GtkWindowOps::set_size(Size size) {
   const int s = scale();
   const long width = to_logical(size.width, s), height = to_logical(size.height, s);
   // gtk_window_resize only warns about these; say so instead.
@@ -122,7 +122,7 @@ Status GtkWindowOps::set_size(Size size) {
   return std::nullopt;
 }
 
-Status GtkWindowOps::maximize() {
+MaybeError GtkWindowOps::maximize() {
   // From an idle callback, once the pending move and resize have gone out.
   // The source keeps its own reference to the window.
   g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, maximize_now, glib::Ref<GtkWindow>::ref(window_.get()).release(),
@@ -130,7 +130,7 @@ Status GtkWindowOps::maximize() {
   return std::nullopt;
 }
 
-Status GtkWindowOps::set_fullscreen(bool fullscreen) {
+MaybeError GtkWindowOps::set_fullscreen(bool fullscreen) {
   if (fullscreen) {
     gtk_window_fullscreen(window_.get());
   } else {
@@ -139,12 +139,12 @@ Status GtkWindowOps::set_fullscreen(bool fullscreen) {
   return std::nullopt;
 }
 
-Status GtkWindowOps::show() {
+MaybeError GtkWindowOps::show() {
   gtk_widget_show_all(GTK_WIDGET(window_.get()));
   return std::nullopt;
 }
 
-Status GtkWindowOps::focus() {
+MaybeError GtkWindowOps::focus() {
   present_if_shown(window_.get(), state_.minimized());
   return std::nullopt;
 }

@@ -36,13 +36,13 @@ class GtkWindowOps final : public WindowOps {
   Result<bool> is_decorated() override;
   Result<std::vector<MonitorArea>> monitors() override;
 
-  Status set_decorations(bool decorated) override;
-  Status set_position(Position position) override;
-  Status set_size(Size size) override;
-  Status maximize() override;
-  Status set_fullscreen(bool fullscreen) override;
-  Status show() override;
-  Status focus() override;
+  MaybeError set_decorations(bool decorated) override;
+  MaybeError set_position(Position position) override;
+  MaybeError set_size(Size size) override;
+  MaybeError maximize() override;
+  MaybeError set_fullscreen(bool fullscreen) override;
+  MaybeError show() override;
+  MaybeError focus() override;
 
  private:
   int scale() const;

@@ -14,7 +14,9 @@ class Window;
 
 // Geometry in device pixels (logical pixels times the window's scale factor).
 struct WindowEvent {
-  enum class Kind { Moved, Resized, CloseRequested };
+  // PageFullscreen*: the content asked for full screen (before the window
+  // goes full screen), and later left it.
+  enum class Kind { Moved, Resized, CloseRequested, PageFullscreenEntered, PageFullscreenLeft };
   Kind kind;
   int x = 0;
   int y = 0;
@@ -28,7 +30,7 @@ class Service {
 
   // While the application is built, in registration order. An error text
   // makes the build fail.
-  virtual Status init(App& app) {
+  virtual MaybeError init(App& app) {
     (void)app;
     return std::nullopt;
   }

@@ -73,19 +73,25 @@ gboolean Window::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 
 gboolean Window::on_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   auto* self = static_cast<Window*>(data);
+  // A move that settled before the window was maximised or made full-screen
+  // is reported first, in the state it was made in, so that the state
+  // change's own moves shift it aside.
+  if (event->changed_mask & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) self->report_pending_move();
   const auto state = event->new_window_state;
   self->iconified_ = state & GDK_WINDOW_STATE_ICONIFIED;
   self->maximized_ = state & GDK_WINDOW_STATE_MAXIMIZED;
   self->fullscreen_ = state & GDK_WINDOW_STATE_FULLSCREEN;
-  // A move that settled before the window was maximised or made full-screen
-  // is reported first, so that the state change's own moves shift it aside.
-  if (event->changed_mask & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) self->report_pending_move();
   return FALSE;
 }
 
 void Window::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<Window*>(data);
   self->app_.window_destroyed(*self);  // deletes self
+}
+
+void Window::page_fullscreen(bool entered) {
+  using Kind = WindowEvent::Kind;
+  app_.window_event(*this, {.kind = entered ? Kind::PageFullscreenEntered : Kind::PageFullscreenLeft});
 }
 
 void Window::unminimize() { gtk_window_deiconify(window_); }

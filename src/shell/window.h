@@ -38,6 +38,10 @@ class Window {
   // Presents the window only when it is visible and not minimised.
   void focus();
 
+  // The content asked for full screen (true, before the window goes full
+  // screen) or left it (false); services hear of it as a window event.
+  void page_fullscreen(bool entered);
+
  private:
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);

@@ -50,15 +50,15 @@ class WindowOps {
   // Every monitor of the window's display, in the display's order.
   virtual Result<std::vector<MonitorArea>> monitors() = 0;
 
-  virtual Status set_decorations(bool decorated) = 0;
-  virtual Status set_position(Position position) = 0;
+  virtual MaybeError set_decorations(bool decorated) = 0;
+  virtual MaybeError set_position(Position position) = 0;
   // The content area's size.
-  virtual Status set_size(Size size) = 0;
-  virtual Status maximize() = 0;
-  virtual Status set_fullscreen(bool fullscreen) = 0;
-  virtual Status show() = 0;
+  virtual MaybeError set_size(Size size) = 0;
+  virtual MaybeError maximize() = 0;
+  virtual MaybeError set_fullscreen(bool fullscreen) = 0;
+  virtual MaybeError show() = 0;
   // Presents the window, only when it is visible and not minimised.
-  virtual Status focus() = 0;
+  virtual MaybeError focus() = 0;
 };
 
 }  // namespace quinar::shell

@@ -1,8 +1,9 @@
 // The web module's one exported symbol.
-#include "web_module/main_window.h"
 #include "web_module.h"
+#include "web_module/main_window.h"
 
-extern "C" __attribute__((visibility("default"))) quinar::Status quinar_fill_main_window(GtkWindow* window) {
+extern "C" __attribute__((visibility("default"))) quinar::MaybeError quinar_fill_main_window(GtkWindow* window,
+                                                                                        quinar::WindowHooks hooks) {
   static_assert(std::is_same_v<decltype(&quinar_fill_main_window), quinar::FillMainWindowFn>);
-  return quinar::fill_main_window(window);
+  return quinar::fill_main_window(window, hooks);
 }

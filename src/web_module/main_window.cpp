@@ -17,6 +17,7 @@
 #include "shell/glib_ptr.h"
 #include "web_module/web_view_defaults.h"
 #include "web_module/web_view_recovery.h"
+#include "web_module/page_fullscreen.h"
 
 namespace quinar {
 
@@ -66,7 +67,7 @@ void follow_title(WebKitWebView* view, GParamSpec*, gpointer window) {
 
 }  // namespace
 
-Status fill_main_window(GtkWindow* window) {
+MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks) {
   auto site = url::parse(kConfig.sitio());
   if (!site) return "SITIO es una dirección válida: " + std::string(kConfig.sitio()) + " is not a valid URL";
 
@@ -96,6 +97,7 @@ Status fill_main_window(GtkWindow* window) {
                                       [opening](const url::Url& target) { opening.open(target); }));
   install_recovery(view, std::string(kConfig.sitio()), std::string(kConfig.local_scheme()));
   webkit_web_view_set_background_color(view, &kBackground);
+  follow_page_fullscreen(view, hooks);
 
   // The view is a child of the window: the handler cannot outlive either.
   g_signal_connect_object(view, "notify::title", G_CALLBACK(follow_title), window, GConnectFlags(0));

@@ -5,10 +5,11 @@
 #include <gtk/gtk.h>
 
 #include "status.h"
+#include "web_module.h"
 
 namespace quinar {
 
 // Puts the web view into the window and starts loading the start page.
-Status fill_main_window(GtkWindow* window);
+MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks);
 
 }  // namespace quinar

@@ -5,6 +5,8 @@ over D-Bus and exits 0; the running one brings its window forward."""
 import os
 import signal
 import subprocess
+import sys
+import threading
 
 from world import App, expect, main, wait_for
 
@@ -107,6 +109,57 @@ def second_launch(world):
     expect(nxt.close() == 0, "the next launch exits 0")
 
 
+class StartupMessages:
+    """The startup-notification messages that reach the root window, read by
+    tests/e2e/startup_messages.py."""
+
+    def __init__(self, world):
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "startup_messages.py")
+        self.proc = world._spawn([sys.executable, script], env=world.env, stdout=subprocess.PIPE, text=True)
+        self.lines = []
+        ready = threading.Event()
+
+        def read():
+            for line in self.proc.stdout:
+                if line.strip() == "ready":
+                    ready.set()
+                else:
+                    self.lines.append(line.rstrip("\n"))
+
+        threading.Thread(target=read, daemon=True).start()
+        wait_for(ready.is_set, "the startup-message watcher to select the root window's messages")
+
+
+def second_launch_ends_launch_feedback(world):
+    app = world.launch()
+    app.find_window()
+    wait_for(lambda: name_has_owner(world), "the first instance to own the bus name")
+    messages = StartupMessages(world)
+    # As a launcher writes it: <launcher>-<pid>-<host>-<program>-<n>_TIME<t>;
+    # the timestamp 0 stands for "now".
+    startup_id = "lanzador-4242-maquina-quinar-1_TIME0"
+    minimise(world, app)
+    second = world.launch(env={"DESKTOP_STARTUP_ID": startup_id})
+    expect_handed_over(second, "a launch with a startup id")
+    # The value may be quoted: remove: ID="...".
+    wait_for(lambda: any(line.startswith("remove: ID=") and startup_id in line for line in messages.lines),
+             f"the launch's feedback to end with a remove message for {startup_id} (seen: {messages.lines})")
+    expect_forward(world, app, "a launch with a startup id")
+    startup_prop = world.x("xprop", "-id", app.window, "_NET_STARTUP_ID").stdout
+    expect(startup_id in startup_prop,
+           f"the running instance presents its window with the launch's id: {startup_prop.strip()}")
+    expect(len(quinar_windows(world)) == 1, "the launch opened a window of its own")
+
+    # A launch without an id has no feedback to end, and hands over as ever.
+    before = list(messages.lines)
+    minimise(world, app)
+    plain = world.launch()
+    expect_handed_over(plain, "a launch without a startup id")
+    expect_forward(world, app, "a launch without a startup id")
+    expect(messages.lines == before, f"a launch without an id sends no startup message: {messages.lines}")
+    expect(app.close() == 0, "the first instance exits 0")
+
+
 def launch_during_start_up(world):
     app = world.launch()
     # As soon as the name is owned, and most likely before the window exists.
@@ -181,6 +234,7 @@ def stopped_instance(world):
 if __name__ == "__main__":
     main([
         ("second_launch", second_launch),
+        ("second_launch_ends_launch_feedback", second_launch_ends_launch_feedback),
         ("launch_during_start_up", launch_during_start_up),
         ("bus_interface", bus_interface),
         ("without_a_bus", without_a_bus),

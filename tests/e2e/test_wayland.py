@@ -5,6 +5,8 @@ desktop, a second launch hands over, and the window's size comes back."""
 
 import json
 import os
+import subprocess
+import threading
 
 from test_navigation import CONTROLS, nav_page
 from wayland import WaylandWorld
@@ -61,6 +63,32 @@ def site_and_links(world):
     expect_clean_close(app, site_box(app))
 
 
+def activation_token_is_passed_on(world):
+    """Weston offers no activation protocol, so what can be seen is the
+    hand-over: the second launch's token reaches the running instance in
+    Activate's platform data, and the running instance uses it without
+    complaint."""
+    app = world.launch()
+    app.find_window()
+    wait_for(app.content_box, "the window")
+    monitor = world._spawn(["dbus-monitor", "--session", "interface='org.freedesktop.Application'"],
+                           env=world.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    seen = []
+    threading.Thread(target=lambda: seen.extend(monitor.stdout), daemon=True).start()
+    wait_for(lambda: seen, "dbus-monitor to start (its first lines)")
+    second = world.launch(env={"XDG_ACTIVATION_TOKEN": "ficha-de-prueba-7"})
+    code = second.wait_exit()
+    expect(code == 0, f"a second launch with a token exits 0, got {code}: {second.stderr()}")
+    expect(second.stderr() == "", f"the second launch printed:\n{second.stderr()}")
+    wait_for(lambda: any('"ficha-de-prueba-7"' in line for line in seen),
+             f"the token to travel in Activate's platform data (seen {''.join(seen)[-600:]!r})")
+    text = "".join(seen)
+    expect("member=Activate" in text and '"activation-token"' in text,
+           f"the token travels as Activate's \"activation-token\": {text[-600:]!r}")
+    expect(app.proc.poll() is None, "the first instance keeps running")
+    expect_clean_close(app, wait_for(app.content_box, "the window"))
+
+
 def size_comes_back(world):
     app = world.launch()
     app.find_window()
@@ -88,4 +116,5 @@ if __name__ == "__main__":
     main([
         ("site_and_links", site_and_links),
         ("size_comes_back", size_comes_back),
+        ("activation_token_is_passed_on", activation_token_is_passed_on),
     ], world=WaylandWorld)

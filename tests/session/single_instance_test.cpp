@@ -317,6 +317,95 @@ TEST_F(SingleInstanceTest, SecondOwnerFindsTheNameTakenAndHandsOver) {
   EXPECT_TRUE(second_recorder.seen().empty());
 }
 
+// Collects Activate's feedback from whichever thread runs the handler.
+class ActivationRecorder {
+ public:
+  ActivateHandler handler() {
+    return [this](std::optional<LaunchFeedback> feedback) {
+      std::lock_guard lock(mutex_);
+      seen_.push_back(std::move(feedback));
+    };
+  }
+  std::vector<std::optional<LaunchFeedback>> seen() {
+    std::lock_guard lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::optional<LaunchFeedback>> seen_;
+};
+
+TEST_F(SingleInstanceTest, ActivateCarriesTheLaunchersTokenBesideExecuteCallback) {
+  ActivationRecorder activations;
+  OwnResult owned = own_name(PrivateBus::address(), names_, recorder_.handler(), activations.handler());
+  ASSERT_EQ(owned.kind, OwnResult::Kind::Owner) << owned.detail;
+
+  struct Case {
+    const char* name;
+    const char* platform_data;  // GVariant text
+    std::optional<LaunchFeedback> received;
+  };
+  const Case cases[] = {
+      {"X11 startup id", "({'desktop-startup-id': <'id_TIME7'>},)",
+       LaunchFeedback{LaunchFeedback::Kind::StartupId, "id_TIME7"}},
+      {"Wayland token", "({'activation-token': <'tok'>},)",
+       LaunchFeedback{LaunchFeedback::Kind::ActivationToken, "tok"}},
+      {"token first", "({'desktop-startup-id': <'id'>, 'activation-token': <'tok'>},)",
+       LaunchFeedback{LaunchFeedback::Kind::ActivationToken, "tok"}},
+      {"neither", "({'other': <1>},)", std::nullopt},
+      {"not a string", "({'activation-token': <5>},)", std::nullopt},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    glib::Error error;
+    GVariant* body = g_variant_parse(G_VARIANT_TYPE("(a{sv})"), cases[i].platform_data, nullptr, nullptr,
+                                     error.out());
+    ASSERT_TRUE(body) << error.message();
+    const CallResult r = call(kActivateInterface, kActivateMethod, body);
+    ASSERT_TRUE(r.reply) << r.message;
+    const auto seen = activations.seen();
+    ASSERT_EQ(seen.size(), i + 1);
+    EXPECT_EQ(seen[i], cases[i].received);
+  }
+  EXPECT_TRUE(recorder_.seen().empty()) << "Activate must not run the ExecuteCallback handler";
+
+  // ExecuteCallback is served as before, beside Activate.
+  ASSERT_TRUE(execute({"quinar"}, "/").reply);
+  EXPECT_EQ(recorder_.wait_for(1).size(), 1u);
+  const CallResult introspect = call("org.freedesktop.DBus.Introspectable", "Introspect", nullptr);
+  ASSERT_TRUE(introspect.reply) << introspect.message;
+  const char* xml = nullptr;
+  g_variant_get(introspect.reply.get(), "(&s)", &xml);
+  EXPECT_NE(std::string(xml).find("<interface name=\"org.freedesktop.Application\">"), std::string::npos) << xml;
+  EXPECT_NE(std::string(xml).find("<interface name=\"org.SingleInstance.DBus\">"), std::string::npos) << xml;
+}
+
+TEST_F(SingleInstanceTest, ALaunchWithATokenHandsOverToNewAndOldOwners) {
+  const LaunchFeedback token{LaunchFeedback::Kind::ActivationToken, "tok\xFF"};
+  const LaunchFeedback as_utf8{LaunchFeedback::Kind::ActivationToken, "tok" + kFffd};
+  {
+    // A new owner gets the token through Activate, and no ExecuteCallback.
+    ActivationRecorder activations;
+    OwnResult owned = own_name(PrivateBus::address(), names_, recorder_.handler(), activations.handler());
+    ASSERT_EQ(owned.kind, OwnResult::Kind::Owner) << owned.detail;
+    ASSERT_EQ(forward_launch(PrivateBus::address(), names_, {"quinar"}, "/w", kCallTimeoutMs, token),
+              std::nullopt);
+    EXPECT_EQ(activations.seen(), (std::vector<std::optional<LaunchFeedback>>{as_utf8}));
+    EXPECT_TRUE(recorder_.seen().empty());
+    owned.owner->release();
+  }
+  // An older owner, which serves only ExecuteCallback, gets the launch there.
+  auto old_owner = own();
+  ASSERT_TRUE(old_owner);
+  ASSERT_EQ(forward_launch(PrivateBus::address(), names_, {"quinar", "x"}, "/w", kCallTimeoutMs, token),
+            std::nullopt);
+  const auto launches = recorder_.wait_for(1);
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ(launches[0].argv, (std::vector<std::string>{"quinar", "x"}));
+  EXPECT_EQ(launches[0].cwd, "/w");
+}
+
 TEST_F(SingleInstanceTest, HandOverFailuresAreDescribed) {
   auto name_holder = connect();  // owns a name but serves nothing
   const BusNames unserved = bus_names_for("com.tesbra.quinar-unserved");

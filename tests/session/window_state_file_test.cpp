@@ -82,13 +82,13 @@ class Forward final : public shell::WindowOps {
   Result<bool> is_visible() override { return to_.is_visible(); }
   Result<bool> is_decorated() override { return to_.is_decorated(); }
   Result<std::vector<MonitorArea>> monitors() override { return to_.monitors(); }
-  Status set_decorations(bool d) override { return to_.set_decorations(d); }
-  Status set_position(Position p) override { return to_.set_position(p); }
-  Status set_size(Size s) override { return to_.set_size(s); }
-  Status maximize() override { return to_.maximize(); }
-  Status set_fullscreen(bool f) override { return to_.set_fullscreen(f); }
-  Status show() override { return to_.show(); }
-  Status focus() override { return to_.focus(); }
+  MaybeError set_decorations(bool d) override { return to_.set_decorations(d); }
+  MaybeError set_position(Position p) override { return to_.set_position(p); }
+  MaybeError set_size(Size s) override { return to_.set_size(s); }
+  MaybeError maximize() override { return to_.maximize(); }
+  MaybeError set_fullscreen(bool f) override { return to_.set_fullscreen(f); }
+  MaybeError show() override { return to_.show(); }
+  MaybeError focus() override { return to_.focus(); }
 
  private:
   FakeWindow& to_;
@@ -123,6 +123,21 @@ TEST_F(Save, RefreshesLiveWindowsAndKeepsRecordsOfClosedOnes) {
   const WindowRecord refreshed{.width = 1000, .height = 700, .x = 5, .y = 6};
   EXPECT_EQ(read_file(file()), format_state_file({{"main", refreshed}, {"gone", kGone}}));
   EXPECT_FALSE(fs::exists(temp_file()));
+}
+
+TEST_F(Save, ARecordHeldByAPagesFullScreenIsWrittenAsItWasBefore) {
+  WindowStates states({{"main", kMain}});
+  FakeWindow main;
+  main.size = {1000, 700};
+  main.position = {5, 6};
+  main.visible = true;
+  states.page_fullscreen_entered("main", main);
+  main.fullscreen = true;
+  main.size = {1920, 1080};
+  main.position = {0, 0};
+  ASSERT_EQ(states.save(config().string(), only_main(main)), std::nullopt);
+  const WindowRecord before{.width = 1000, .height = 700, .x = 5, .y = 6};
+  EXPECT_EQ(read_file(file()), format_state_file({{"main", before}}));
 }
 
 TEST_F(Save, EmptyTableWritesTwoBraces) {

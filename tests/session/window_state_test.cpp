@@ -39,6 +39,11 @@ WindowRecord with_maximized(WindowRecord r) {
   return r;
 }
 
+WindowRecord with_fullscreen(WindowRecord r) {
+  r.fullscreen = true;
+  return r;
+}
+
 // ---- Restore -------------------------------------------------------------
 
 TEST(Restore, AppliesTheRecordInOrder) {
@@ -270,7 +275,7 @@ TEST(Moved, MaximisingKeepsTheEarlierGeometryForTheNextStart) {
 
 struct Skip {
   const char* name;
-  bool minimized, maximized;
+  bool minimized, maximized, fullscreen;
   std::set<std::string> failing;
   bool move_recorded, resize_recorded;
   friend void PrintTo(const Skip& c, std::ostream* os) { *os << c.name; }
@@ -278,11 +283,12 @@ struct Skip {
 
 class EventFollowing : public ::testing::TestWithParam<Skip> {};
 
-TEST_P(EventFollowing, SkipsMinimisedAndForResizesMaximised) {
+TEST_P(EventFollowing, SkipsMinimisedFullScreenAndForResizesMaximised) {
   WindowStates states({{"main", kRemembered}});
   FakeWindow window;
   window.minimized = GetParam().minimized;
   window.maximized = GetParam().maximized;
+  window.fullscreen = GetParam().fullscreen;
   window.failing = GetParam().failing;
   states.moved("main", window, {1, 2});
   states.resized("main", window, {3, 4});
@@ -300,11 +306,13 @@ TEST_P(EventFollowing, SkipsMinimisedAndForResizesMaximised) {
 
 INSTANTIATE_TEST_SUITE_P(
     Events, EventFollowing,
-    ::testing::Values(Skip{"Normal", false, false, {}, true, true},
-                      Skip{"Minimised", true, false, {}, false, false},
-                      Skip{"Maximised", false, true, {}, true, false},
-                      Skip{"FailedQueriesCountAsNo", true, true,
-                           {"is_minimized", "is_maximized"}, true, true}),
+    ::testing::Values(Skip{"Normal", false, false, false, {}, true, true},
+                      Skip{"Minimised", true, false, false, {}, false, false},
+                      Skip{"Maximised", false, true, false, {}, true, false},
+                      // Full screen's own moves and size are not the window's.
+                      Skip{"FullScreen", false, false, true, {}, false, false},
+                      Skip{"FailedQueriesCountAsNo", true, true, true,
+                           {"is_minimized", "is_maximized", "is_fullscreen"}, true, true}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Events, LabelWithoutRecordStaysWithout) {
@@ -341,6 +349,7 @@ TEST(Events, MovesAndResizesWhileRestoringAreNotRecorded) {
   EXPECT_EQ(states.table().at("main"), kRemembered);
 
   window.during_request = nullptr;
+  window.fullscreen = false;  // the restore made it full screen, whose moves are not kept
   states.moved("main", window, {5, 6});
   EXPECT_EQ(states.table().at("main").x, 5);
 }
@@ -375,7 +384,7 @@ TEST(Events, AnotherThreadsMoveDuringARestoreNeitherWaitsNorCounts) {
 
 struct CloseCase {
   const char* name;
-  bool maximized, minimized;
+  bool maximized, minimized, fullscreen;
   Size inner;
   WindowRecord expected;
   friend void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
@@ -392,7 +401,7 @@ TEST_P(CloseRequested, RefreshesTheRecordFromTheWindow) {
   window.position = {11, 12};
   window.visible = true;
   window.decorated = true;
-  window.fullscreen = false;
+  window.fullscreen = GetParam().fullscreen;
   states.close_requested("main", window);
   EXPECT_EQ(states.table().at("main"), GetParam().expected);
 }
@@ -409,12 +418,15 @@ const WindowRecord kRefreshedFlags{.width = 800,
 INSTANTIATE_TEST_SUITE_P(
     Close, CloseRequested,
     ::testing::Values(
-        CloseCase{"Normal", false, false, {1024, 768},
+        CloseCase{"Normal", false, false, false, {1024, 768},
                   {.width = 1024, .height = 768, .x = 11, .y = 12, .prev_x = 7, .prev_y = 8}},
-        CloseCase{"MaximisedKeepsEarlierGeometry", true, false, {1920, 1080},
+        CloseCase{"MaximisedKeepsEarlierGeometry", true, false, false, {1920, 1080},
                   with_maximized(kRefreshedFlags)},
-        CloseCase{"MinimisedKeepsEarlierGeometry", false, true, {1, 1}, kRefreshedFlags},
-        CloseCase{"ZeroWidthKeepsSizeButTakesPosition", false, false, {0, 768},
+        CloseCase{"MinimisedKeepsEarlierGeometry", false, true, false, {1, 1}, kRefreshedFlags},
+        // Leaving full screen (F11) comes back to the window from before.
+        CloseCase{"FullScreenKeepsEarlierGeometry", false, false, true, {1920, 1080},
+                  with_fullscreen(kRefreshedFlags)},
+        CloseCase{"ZeroWidthKeepsSizeButTakesPosition", false, false, false, {0, 768},
                   {.width = 800, .height = 600, .x = 11, .y = 12, .prev_x = 7, .prev_y = 8}}),
     [](const auto& info) { return info.param.name; });
 
@@ -429,6 +441,53 @@ TEST(Close, FailingQueryKeepsTheFieldsAlreadyRefreshed) {
   expected.fullscreen = false;  // before the failure
   expected.decorated = true;    // before the failure
   EXPECT_EQ(states.table().at("main"), expected);
+}
+
+// ---- A page's full screen --------------------------------------------------
+
+// The window at (100,200) 800x600, not full screen; a page asks for full
+// screen, and the window becomes screen-sized at (0,0).
+class PageFullscreen : public ::testing::Test {
+ protected:
+  PageFullscreen() {
+    window.position = {100, 200};
+    window.size = {800, 600};
+    window.visible = true;
+    states.page_fullscreen_entered("main", window);
+    window.fullscreen = true;
+    window.position = {0, 0};
+    window.size = {1920, 1080};
+  }
+  const WindowRecord before{.width = 800, .height = 600, .x = 100, .y = 200, .visible = true};
+  WindowStates states{{{"main", WindowRecord{.width = 1, .height = 1}}}};
+  FakeWindow window;
+};
+
+TEST_F(PageFullscreen, KeepsTheStateFromBeforeTheRequestThroughTheClose) {
+  EXPECT_EQ(states.table().at("main"), before);
+  // A window that does not report full screen still must not be taken in.
+  window.fullscreen = false;
+  states.moved("main", window, {0, 0});
+  states.resized("main", window, {1920, 1080});
+  states.close_requested("main", window);
+  EXPECT_EQ(states.table().at("main"), before);
+}
+
+TEST_F(PageFullscreen, ARepeatedRequestDoesNotReadTheFullScreenWindow) {
+  states.page_fullscreen_entered("main", window);
+  states.close_requested("main", window);
+  EXPECT_EQ(states.table().at("main"), before);
+}
+
+TEST_F(PageFullscreen, OnceLeftTheWindowIsFollowedAgain) {
+  states.page_fullscreen_left("main");
+  window.fullscreen = false;
+  window.position = {30, 40};
+  window.size = {640, 480};
+  states.resized("main", window, {640, 480});
+  states.close_requested("main", window);
+  EXPECT_EQ(states.table().at("main"),
+            (WindowRecord{.width = 640, .height = 480, .x = 30, .y = 40, .visible = true}));
 }
 
 }  // namespace

@@ -56,27 +56,27 @@ class FakeWindow final : public shell::WindowOps {
     return query("monitors", monitor_list);
   }
 
-  Status set_decorations(bool d) override {
+  MaybeError set_decorations(bool d) override {
     return request("set_decorations", d ? "true" : "false", [&] { decorated = d; });
   }
-  Status set_position(Position p) override {
+  MaybeError set_position(Position p) override {
     return request("set_position", std::to_string(p.x) + "," + std::to_string(p.y),
                    [&] { position = p; });
   }
-  Status set_size(Size s) override {
+  MaybeError set_size(Size s) override {
     return request("set_size", std::to_string(s.width) + "," + std::to_string(s.height),
                    [&] { size = s; });
   }
-  Status maximize() override {
+  MaybeError maximize() override {
     return request("maximize", "", [&] { maximized = true; });
   }
-  Status set_fullscreen(bool f) override {
+  MaybeError set_fullscreen(bool f) override {
     return request("set_fullscreen", f ? "true" : "false", [&] { fullscreen = f; });
   }
-  Status show() override {
+  MaybeError show() override {
     return request("show", "", [&] { visible = true; });
   }
-  Status focus() override {
+  MaybeError focus() override {
     return request("focus", "", [] {});
   }
 
@@ -87,7 +87,7 @@ class FakeWindow final : public shell::WindowOps {
     return answer;
   }
   template <typename Apply>
-  Status request(const std::string& name, const std::string& args, Apply apply) {
+  MaybeError request(const std::string& name, const std::string& args, Apply apply) {
     requests.push_back(name + "(" + args + ")");
     if (failing.count(name)) return name + " failed";
     apply();
