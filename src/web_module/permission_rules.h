@@ -1,0 +1,32 @@
+// Which permission requests the user is asked about: only the site's own
+// request to show notifications. Everything else is refused without asking.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "web_module/site_settings.h"
+
+namespace quinar::web {
+
+enum class PermissionKind {
+  kNotifications,
+  kOther,  // geolocation, camera, microphone, screen, MIDI, clipboard, ... and kinds not known yet
+};
+
+enum class PermissionAnswer { kAsk, kAllow, kDeny };
+
+// `from_site` is whether the asking document's origin is the site's own
+// (scheme, host and port).
+PermissionAnswer decide_permission(PermissionKind kind, bool from_site, NotificationDecision stored);
+
+// What navigator.permissions.query reports, with the same rules.
+enum class PermissionState { kPrompt, kGranted, kDenied };
+PermissionState permission_state(PermissionKind kind, bool from_site, NotificationDecision stored);
+
+// A script for every frame: in a sub-frame whose origin is not `site_origin`
+// the notification request is refused ("denied") before the frame's own
+// scripts run, since the web view's request does not say which frame asked.
+std::string frame_permission_script(std::string_view site_origin);
+
+}  // namespace quinar::web
