@@ -7,8 +7,9 @@ namespace quinar::web {
 namespace {
 
 constexpr char kQuestion[] = "Quinar quiere mostrarte avisos de precios y notificaciones.";
-constexpr char kAllow[] = "Permitir";
-constexpr char kBlock[] = "Bloquear";
+// With mnemonics: Alt+P and Alt+B answer from the keyboard.
+constexpr char kAllow[] = "_Permitir";
+constexpr char kBlock[] = "_Bloquear";
 
 }  // namespace
 

@@ -27,19 +27,4 @@ PermissionState permission_state(PermissionKind kind, bool from_site, Notificati
   return PermissionState::kDenied;
 }
 
-std::string frame_permission_script(std::string_view site_origin) {
-  // The origin is the site address's scheme, host and port: it holds no
-  // quote, backslash or line break (the build refuses them).
-  std::string script =
-      "(() => { if (window === window.top || self.origin === \"";
-  script += site_origin;
-  script +=
-      "\" || typeof Notification !== \"function\") return;"
-      " const refuse = (callback) => { if (typeof callback === \"function\") queueMicrotask(() => callback(\"denied\"));"
-      " return Promise.resolve(\"denied\"); };"
-      " Object.defineProperty(Notification, \"requestPermission\", { value: refuse, writable: false,"
-      " configurable: false }); })();";
-  return script;
-}
-
 }  // namespace quinar::web

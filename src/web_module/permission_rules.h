@@ -2,9 +2,6 @@
 // request to show notifications. Everything else is refused without asking.
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "web_module/site_settings.h"
 
 namespace quinar::web {
@@ -23,10 +20,5 @@ PermissionAnswer decide_permission(PermissionKind kind, bool from_site, Notifica
 // What navigator.permissions.query reports, with the same rules.
 enum class PermissionState { kPrompt, kGranted, kDenied };
 PermissionState permission_state(PermissionKind kind, bool from_site, NotificationDecision stored);
-
-// A script for every frame: in a sub-frame whose origin is not `site_origin`
-// the notification request is refused ("denied") before the frame's own
-// scripts run, since the web view's request does not say which frame asked.
-std::string frame_permission_script(std::string_view site_origin);
 
 }  // namespace quinar::web

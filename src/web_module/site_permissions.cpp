@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "config.h"
 #include "web_module/permission_bar.h"
 #include "web_module/permission_rules.h"
 #include "web_module/webkit_ptr.h"
@@ -19,6 +20,9 @@ struct SitePermissions {
   GtkWindow* window;   // outlives the view, its child
 };
 
+// WebKit's request does not say which document asked. The top document must
+// be the site's; a frame of another address never loads (the navigation
+// policy hands it out) and WebKit itself refuses frames of opaque origins.
 bool showing_site(WebKitWebView* view, const SettingsStore& settings) {
   return origin_of_uri(webkit_web_view_get_uri(view)) == settings.site_origin();
 }
@@ -103,6 +107,9 @@ std::string origin_of_uri(const char* uri) {
 
 GtkWidget* install_site_permissions(WebKitWebContext* context, WebKitWebView* view, GtkWindow* window,
                                     std::shared_ptr<SettingsStore> settings) {
+  // WebKit's delivery names the program to the notification service with
+  // this; the desktop-entry hint it adds (the program name) gives the icon.
+  g_set_application_name(std::string(kConfig.product_name()).c_str());
   PermissionBar* bar = PermissionBar::create([settings](NotificationDecision decision) {
     settings->set_notifications(decision);
   });
@@ -117,10 +124,6 @@ GtkWidget* install_site_permissions(WebKitWebContext* context, WebKitWebView* vi
   g_signal_connect_object(context, "initialize-notification-permissions", G_CALLBACK(on_initialize_notifications),
                           view, GConnectFlags(0));
 
-  const std::string script_text = frame_permission_script(self->settings->site_origin());
-  UserScriptPtr script(webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
-  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script.get());
   return bar->widget();
 }
 

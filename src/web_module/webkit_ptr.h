@@ -12,11 +12,6 @@ struct SecurityOriginDeleter {
 };
 using SecurityOriginPtr = std::unique_ptr<WebKitSecurityOrigin, SecurityOriginDeleter>;
 
-struct UserScriptDeleter {
-  void operator()(WebKitUserScript* p) const { webkit_user_script_unref(p); }
-};
-using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptDeleter>;
-
 struct ListDeleter {
   void operator()(GList* p) const { g_list_free(p); }
 };

@@ -42,12 +42,5 @@ INSTANTIATE_TEST_SUITE_P(
                       Request{"OtherKindElsewhereRefused", kOther, false, kNone, kDeny, kDenied}),
     [](const auto& info) { return info.param.name; });
 
-TEST(FramePermissionScript, NamesTheSiteOriginAndRefusesWithDenied) {
-  const std::string script = frame_permission_script("https://quinar.tesbra.com");
-  EXPECT_NE(script.find("self.origin === \"https://quinar.tesbra.com\""), std::string::npos) << script;
-  EXPECT_NE(script.find("window === window.top"), std::string::npos) << "the top frame is left alone";
-  EXPECT_NE(script.find("\"denied\""), std::string::npos);
-}
-
 }  // namespace
 }  // namespace quinar::web
