@@ -101,7 +101,7 @@ def wait_report(world, kind, count=1):
                     f"the page to report {kind!r}")
 
 
-def start(world, service=True):
+def start(world):
     if not world.site.server:
         world.site.page = site_page(f"https://{world.host}")
         world.site.start()
