@@ -2,9 +2,10 @@
 // double-frees them. One owner per kind of resource:
 //   Ref<T>     a reference-counted object or boxed type (GObjects, GVariant,
 //              GBytes, GSource, GMainLoop, GMainContext, GDBusNodeInfo,
-//              WebKitUserScript); adopt() takes over a reference the caller
-//              owns, ref() adds one.
-//   Unique<T>  memory with one owner and one deleter (strings, GError).
+//              WebKitUserScript, WebKitSecurityOrigin); adopt() takes over a
+//              reference the caller owns, ref() adds one.
+//   Unique<T>  memory with one owner and one deleter (strings, string
+//              arrays, GError, a GList's cells).
 //   Out<T>     the owner behind a T** out-parameter, strings and GError
 //              included: pass out(), then read get().
 // A signal connection's owner, Connection, is here too.
@@ -17,12 +18,15 @@
 #include <string>
 #include <utility>
 
-// The one WebKit type owned here; declared rather than included so that the
+// The WebKit types owned here, declared rather than included so that the
 // program, which never links the web engine, can use this header.
 extern "C" {
 typedef struct _WebKitUserScript WebKitUserScript;
 WebKitUserScript* webkit_user_script_ref(WebKitUserScript* script);
 void webkit_user_script_unref(WebKitUserScript* script);
+typedef struct _WebKitSecurityOrigin WebKitSecurityOrigin;
+WebKitSecurityOrigin* webkit_security_origin_ref(WebKitSecurityOrigin* origin);
+void webkit_security_origin_unref(WebKitSecurityOrigin* origin);
 }
 
 namespace quinar::glib {
@@ -50,6 +54,7 @@ QUINAR_REF_TRAITS(GMainLoop, g_main_loop_ref, g_main_loop_unref);
 QUINAR_REF_TRAITS(GMainContext, g_main_context_ref, g_main_context_unref);
 QUINAR_REF_TRAITS(GDBusNodeInfo, g_dbus_node_info_ref, g_dbus_node_info_unref);
 QUINAR_REF_TRAITS(WebKitUserScript, webkit_user_script_ref, webkit_user_script_unref);
+QUINAR_REF_TRAITS(WebKitSecurityOrigin, webkit_security_origin_ref, webkit_security_origin_unref);
 #undef QUINAR_REF_TRAITS
 
 template <typename T>
@@ -106,6 +111,11 @@ struct Deleter<GError> {
 template <>
 struct Deleter<char*> {
   void operator()(char** p) const { g_strfreev(p); }
+};
+// Frees the list's cells, not what they point to.
+template <>
+struct Deleter<GList> {
+  void operator()(GList* p) const { g_list_free(p); }
 };
 
 template <typename T>

@@ -18,6 +18,9 @@
 #include "web_module/web_view_defaults.h"
 #include "web_module/web_view_recovery.h"
 #include "web_module/page_fullscreen.h"
+#include "web_module/page_controls.h"
+#include "web_module/settings_store.h"
+#include "web_module/site_permissions.h"
 
 namespace quinar {
 
@@ -98,10 +101,19 @@ MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks) {
   install_recovery(view, std::string(kConfig.sitio()), std::string(kConfig.local_scheme()));
   webkit_web_view_set_background_color(view, &kBackground);
   follow_page_fullscreen(view, hooks);
+  auto settings = std::make_shared<web::SettingsStore>(xdg::web_data_dir(xdg::Environment::process()),
+                                                       web::origin_of_uri(std::string(kConfig.sitio()).c_str()));
+  GtkWidget* permission_bar = web::install_site_permissions(context.get(), view, window, settings);
+  web::install_page_controls(window, view, std::move(settings));
 
   // The view is a child of the window: the handler cannot outlive either.
   g_signal_connect_object(view, "notify::title", G_CALLBACK(follow_title), window, GConnectFlags(0));
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  // The permission bar, when it shows, sits above the page.
+  GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(page), permission_bar, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(page), GTK_WIDGET(view), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), page);
+  gtk_widget_show(page);
   gtk_widget_show(GTK_WIDGET(view));
   // The window was shown before the view existed, so it chose no focus
   // widget: keys go to the page only once the view holds the focus.

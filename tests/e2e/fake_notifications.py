@@ -1,0 +1,86 @@
+#!/usr/bin/python3
+"""A stand-in for the desktop's notification service on the test's private
+session bus: owns org.freedesktop.Notifications, writes each Notify call as
+a JSON line to the file given as its argument, and offers the test a Click
+method that makes the service report a click on a notification, as a real
+one does when the user clicks it.
+
+Run with Debian's /usr/bin/python3, which has python3-gi."""
+
+import json
+import sys
+
+from gi.repository import Gio, GLib
+
+XML = """<node>
+  <interface name="org.freedesktop.Notifications">
+    <method name="Notify">
+      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
+    </method>
+    <method name="CloseNotification"><arg type="u" direction="in"/></method>
+    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+    <method name="GetServerInformation">
+      <arg type="s" direction="out"/><arg type="s" direction="out"/><arg type="s" direction="out"/>
+      <arg type="s" direction="out"/>
+    </method>
+    <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+    <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
+  </interface>
+  <interface name="org.quinar.PruebaAvisos">
+    <method name="Click"><arg type="u" direction="in"/></method>
+  </interface>
+</node>"""
+
+PATH = "/org/freedesktop/Notifications"
+log_path = sys.argv[1]
+state = {"next": 1, "connection": None}
+
+
+def record(entry):
+    with open(log_path, "a") as f:
+        f.write(json.dumps(entry) + "\n")
+
+
+def on_call(connection, sender, path, interface, method, params, invocation):
+    if method == "Notify":
+        app, replaces, icon, summary, body, actions, hints, timeout = params.unpack()
+        nid = replaces or state["next"]
+        state["next"] += 1
+        record({"id": nid, "app_name": app, "app_icon": icon, "summary": summary, "body": body,
+                "actions": actions, "hints": sorted(hints.keys()),
+                "desktop_entry": hints.get("desktop-entry"), "image_path": hints.get("image-path")})
+        invocation.return_value(GLib.Variant("(u)", (nid,)))
+    elif method == "CloseNotification":
+        invocation.return_value(None)
+    elif method == "GetCapabilities":
+        invocation.return_value(GLib.Variant("(as)", (["actions", "body"],)))
+    elif method == "GetServerInformation":
+        invocation.return_value(GLib.Variant("(ssss)", ("prueba", "quinar", "1", "1.2")))
+    elif method == "Click":
+        (nid,) = params.unpack()
+        connection.emit_signal(None, PATH, "org.freedesktop.Notifications", "ActionInvoked",
+                               GLib.Variant("(us)", (nid, "default")))
+        connection.emit_signal(None, PATH, "org.freedesktop.Notifications", "NotificationClosed",
+                               GLib.Variant("(uu)", (nid, 2)))
+        invocation.return_value(None)
+
+
+def on_bus(connection, name):
+    node = Gio.DBusNodeInfo.new_for_xml(XML)
+    for interface in node.interfaces:
+        connection.register_object(PATH, interface, on_call, None, None)
+
+
+def on_name(connection, name):
+    record({"ready": True})
+
+
+def on_lost(connection, name):
+    sys.exit(1)
+
+
+Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.Notifications", Gio.BusNameOwnerFlags.NONE,
+                 on_bus, on_name, on_lost)
+GLib.MainLoop().run()
