@@ -88,6 +88,12 @@ void Window::on_destroy(GtkWidget*, gpointer data) {
   self->app_.window_destroyed(*self);  // deletes self
 }
 
+void Window::close() {
+  report_pending_move();
+  app_.window_event(*this, {.kind = WindowEvent::Kind::CloseRequested});
+  gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
 void Window::unminimize() { gtk_window_deiconify(window_); }
 
 void Window::show() { gtk_widget_show_all(GTK_WIDGET(window_)); }

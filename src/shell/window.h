@@ -37,6 +37,9 @@ class Window {
   void show();
   // Presents the window only when it is visible and not minimised.
   void focus();
+  // Closes the window as the window manager's close does: the close request,
+  // then the window is destroyed (and this object with it).
+  void close();
 
  private:
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);

@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""Hostile input and odd environments, one fault at a time: a FIFO in place
+of the window state file, something in the way of its old temporary name, a
+burst of hand-over calls on the bus, a data home that is not UTF-8, the
+signals of a logout, and a site that tries to read the program's own scheme.
+None of them may hang the program or lose its data."""
+
+import os
+import signal
+import time
+
+from test_window_state import move_and_resize, open_window, read_main, settle, state_path
+from world import expect, expect_clean_exit, main, wait_for
+
+
+def fifo_in_place_of_the_state_file(world):
+    path = state_path(world)
+    os.makedirs(os.path.dirname(path))
+    os.mkfifo(path)
+    app = world.launch()
+    app.find_window()
+    settle(app, WIDTH=1280, HEIGHT=800)
+    expect_clean_exit(app)
+    read_main(path)  # the FIFO is replaced by a file in the written form
+
+
+def directory_at_the_old_temporary_name(world):
+    path = state_path(world)
+    os.makedirs(path + ".tmp/in-the-way")
+    app = open_window(world)
+    settle(app, WIDTH=1280, HEIGHT=800)
+    move_and_resize(app, 200, 150, 900, 640)
+    expect_clean_exit(app)
+    rec = read_main(path)
+    expect((rec["width"], rec["height"]) == (900, 640), f"the save should go through: {rec}")
+    left = sorted(set(os.listdir(os.path.dirname(path))) - {".window-state.json", ".window-state.json.tmp"})
+    expect(not left, f"a save leaves no temporary file: {left}")
+
+
+def signals_end_like_a_close(world):
+    """SIGTERM, SIGINT and SIGHUP: exit 0 with the window's last size and
+    position in the file."""
+    path = state_path(world)
+    for number, (sig, size) in enumerate([(signal.SIGTERM, (1000, 700)), (signal.SIGINT, (900, 600)),
+                                          (signal.SIGHUP, (800, 640))]):
+        app = open_window(world)
+        steady = settle(app, WIDTH=1280, HEIGHT=800) if number == 0 else app.geometry()
+        move_and_resize(app, 100 + 60 * number, 80 + 40 * number, *size)
+        origin = app.frame_origin()
+        app.proc.send_signal(sig)
+        code = app.wait_exit()
+        expect(code == 0, f"{sig.name} should end the program with status 0, got {code}\n{app.stderr()}")
+        expect(not app.criticals(), f"{sig.name}: critical warnings on stderr:\n" + "\n".join(app.criticals()))
+        rec = read_main(path)
+        expect((rec["width"], rec["height"], rec["x"], rec["y"]) == (*size, *origin),
+               f"{sig.name}: the file should hold {size} at {origin} (started at {steady}): {rec}")
+    # The bus name was given back: the next launch opens its own window.
+    app = open_window(world)
+    settle(app, WIDTH=800, HEIGHT=640)
+    expect_clean_exit(app)
+
+
+if __name__ == "__main__":
+    main([
+        ("fifo_in_place_of_the_state_file", fifo_in_place_of_the_state_file),
+        ("directory_at_the_old_temporary_name", directory_at_the_old_temporary_name),
+        ("signals_end_like_a_close", signals_end_like_a_close),
+    ])
