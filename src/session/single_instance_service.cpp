@@ -1,31 +1,33 @@
 #include "session/single_instance_service.h"
 
+#include <atomic>
+#include <memory>
 #include <utility>
 
 #include "config.h"
 #include "session/single_instance.h"
 #include "shell/app.h"
-#include "shell/main_thread.h"
+#include "shell/folded_request.h"
 #include "shell/window.h"
 
 namespace quinar::session {
-namespace {
-
-// Looks the window up when the request runs, on the user-interface thread:
-// it may not exist yet, or no longer.
-void post_to_main_window(shell::App& app, void (shell::Window::*request)()) {
-  shell::post_to_ui([app = &app, request] {
-    if (shell::Window* window = app->find_window(kMainWindowLabel)) (window->*request)();
+SecondLaunchCallback bring_main_window_forward() {
+  // Any program on the bus may call: a burst of calls must not queue a burst
+  // of window operations ahead of the user's own input.
+  auto app = std::make_shared<std::atomic<shell::App*>>(nullptr);
+  auto forward = std::make_shared<shell::FoldedRequest>([app] {
+    // Looked up when the request runs, on the user-interface thread: the
+    // window may not exist yet, or no longer.
+    if (shell::Window* window = app->load()->find_window(kMainWindowLabel)) {
+      window->unminimize();
+      window->show();
+      window->focus();
+    }
   });
-}
-
-}  // namespace
-
-void bring_main_window_forward(shell::App& app, const std::vector<std::string>&,
-                               const std::string&) {
-  post_to_main_window(app, &shell::Window::unminimize);
-  post_to_main_window(app, &shell::Window::show);
-  post_to_main_window(app, &shell::Window::focus);
+  return [app, forward](shell::App& running, const std::vector<std::string>&, const std::string&) {
+    app->store(&running);
+    forward->request();
+  };
 }
 
 SingleInstanceService::SingleInstanceService(std::string identifier,

@@ -7,10 +7,27 @@ None of them may hang the program or lose its data."""
 
 import os
 import signal
+import subprocess
 import time
 
 from test_window_state import move_and_resize, open_window, read_main, settle, state_path
-from world import expect, expect_clean_exit, main, wait_for
+from world import WAIT, expect, expect_clean_exit, main, wait_for
+
+# Any program on the session bus may call the hand-over method; this one
+# sends a burst of calls that expect no reply, as fast as the bus takes them.
+FLOOD = r"""
+import sys
+from gi.repository import Gio, GLib
+bus = Gio.DBusConnection.new_for_address_sync(
+    sys.argv[1], Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+for _ in range(int(sys.argv[2])):
+    call = Gio.DBusMessage.new_method_call("com.tesbra.quinar.SingleInstance", "/com/tesbra/quinar/SingleInstance",
+                                           "org.SingleInstance.DBus", "ExecuteCallback")
+    call.set_body(GLib.Variant("(ass)", (["quinar", "--flood"], "/")))
+    call.set_flags(Gio.DBusMessageFlags.NO_REPLY_EXPECTED)
+    bus.send_message(call, Gio.DBusSendMessageFlags.NONE)
+bus.flush_sync()
+"""
 
 
 def fifo_in_place_of_the_state_file(world):
@@ -35,6 +52,19 @@ def directory_at_the_old_temporary_name(world):
     expect((rec["width"], rec["height"]) == (900, 640), f"the save should go through: {rec}")
     left = sorted(set(os.listdir(os.path.dirname(path))) - {".window-state.json", ".window-state.json.tmp"})
     expect(not left, f"a save leaves no temporary file: {left}")
+
+
+def close_after_a_burst_of_hand_over_calls(world):
+    app = open_window(world)
+    settle(app, WIDTH=1280, HEIGHT=800)
+    # Debian's python3, which has GObject introspection.
+    subprocess.run(["/usr/bin/python3", "-c", FLOOD, world.env["DBUS_SESSION_BUS_ADDRESS"], "20000"],
+                   env=world.env, check=True, timeout=2 * WAIT)
+    started = time.monotonic()
+    world.x("wmctrl", "-i", "-c", app.window)
+    code = app.wait_exit(timeout=10)
+    expect(code == 0, f"the close should exit 0, got {code}\n{app.stderr()}")
+    print(f"  closed {time.monotonic() - started:.1f}s after the burst", flush=True)
 
 
 def signals_end_like_a_close(world):
@@ -65,4 +95,5 @@ if __name__ == "__main__":
         ("fifo_in_place_of_the_state_file", fifo_in_place_of_the_state_file),
         ("directory_at_the_old_temporary_name", directory_at_the_old_temporary_name),
         ("signals_end_like_a_close", signals_end_like_a_close),
+        ("close_after_a_burst_of_hand_over_calls", close_after_a_burst_of_hand_over_calls),
     ])
