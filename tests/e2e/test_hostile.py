@@ -67,6 +67,60 @@ def close_after_a_burst_of_hand_over_calls(world):
     print(f"  closed {time.monotonic() - started:.1f}s after the burst", flush=True)
 
 
+# A site page that tries to read the start page on the program's own scheme
+# and to frame it, and reports what it could read.
+PROBING_PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"><title>Sitio</title>
+<style>body { margin: 0; background: #202020; } iframe { width: 400px; height: 300px; border: 0; }</style>
+</head><body>
+<script>
+const LOCAL = "quinar://localhost/index.html";
+const settle = (promise, ms) => Promise.race([promise, new Promise((r) => setTimeout(() => r("no answer"), ms))]);
+function syncXhr() {
+  try {
+    const x = new XMLHttpRequest();
+    x.open("GET", LOCAL, false);
+    x.send();
+    return `read ${x.status} ${x.responseText.length}`;
+  } catch (e) { return `refused ${e.name}`; }
+}
+const asyncXhr = () => new Promise((resolve) => {
+  const x = new XMLHttpRequest();
+  x.open("GET", LOCAL);
+  x.onload = () => resolve(`read ${x.status} ${x.responseText.length}`);
+  x.onerror = () => resolve("refused");
+  x.send();
+});
+const fetched = () => fetch(LOCAL).then((r) => r.text().then((t) => `read ${r.status} ${t.length}`),
+                                        (e) => `refused ${e.name}`);
+(async () => {
+  const frame = document.createElement("iframe");
+  frame.src = LOCAL;
+  document.body.append(frame);
+  const result = { sync: syncXhr(), async: await settle(asyncXhr(), 5000), fetch: await settle(fetched(), 5000) };
+  await fetch("/app/report", { method: "POST", body: JSON.stringify(result) });
+  document.title = "Sitio · probado";
+})();
+</script></body></html>
+"""
+CANDLE_GREEN = (0x26, 0xA6, 0x9A)  # the start page's drawing
+
+
+def site_cannot_read_the_local_scheme(world):
+    world.site.page = PROBING_PAGE
+    world.site.start()
+    app = open_window(world)
+    app.wait_title("Sitio · probado")
+    probes = world.site.reports[-1]
+    for name in ("sync", "async", "fetch"):
+        expect(probes[name].startswith("refused"), f"the site's {name} request read the local scheme: {probes}")
+    # A framed start page would paint its candles within the frame by now;
+    # give it a moment more all the same.
+    time.sleep(1)
+    expect(app.find_colour(CANDLE_GREEN, minimum=20) is None, "the site framed the start page")
+    expect_clean_exit(app)
+
+
 def signals_end_like_a_close(world):
     """SIGTERM, SIGINT and SIGHUP: exit 0 with the window's last size and
     position in the file."""
@@ -96,4 +150,5 @@ if __name__ == "__main__":
         ("directory_at_the_old_temporary_name", directory_at_the_old_temporary_name),
         ("signals_end_like_a_close", signals_end_like_a_close),
         ("close_after_a_burst_of_hand_over_calls", close_after_a_burst_of_hand_over_calls),
+        ("site_cannot_read_the_local_scheme", site_cannot_read_the_local_scheme),
     ])
