@@ -17,6 +17,7 @@
 #include "web_view_policy.h"
 #include "shell/glib_ptr.h"
 #include "web_view_defaults.h"
+#include "web_module/webkit_path.h"
 
 namespace quinar {
 
@@ -37,16 +38,21 @@ std::variant<glib::Ref<WebKitWebContext>, std::string> make_context() {
     if (g_mkdir_with_parents(dir->c_str(), 0777) != 0) {
       return "cannot create the web data directory " + *dir + ": " + std::strerror(errno);
     }
+    const std::string text = webkit_path(*dir).value_or(*dir);
     manager = glib::adopt(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER,
-                                                                   "base-data-directory", dir->c_str(),
-                                                                   "base-cache-directory", dir->c_str(), nullptr)));
+                                                                   "base-data-directory", text.c_str(),
+                                                                   "base-cache-directory", text.c_str(), nullptr)));
+  } else if (!webkit_path(g_get_user_data_dir()) || !webkit_path(g_get_user_cache_dir())) {
+    // WebKit's own default location is under these; it could not use them
+    // and would write into the current folder. Keep nothing instead.
+    manager = glib::adopt(webkit_website_data_manager_new_ephemeral());
   } else {
     // No data home at all: WebKit's own default location.
     manager = glib::adopt(webkit_website_data_manager_new(nullptr));
   }
   auto context = glib::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
   if (dir) {
-    const std::string cookies = *dir + "/cookies";
+    const std::string cookies = webkit_path(*dir).value_or(*dir) + "/cookies";
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
                                                  cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
   }
@@ -64,8 +70,15 @@ void follow_title(WebKitWebView* view, GParamSpec*, gpointer window) {
 }  // namespace
 
 std::optional<std::string> web_data_dir(const xdg::Environment& env) {
-  auto home = xdg::data_home(env);
-  if (!home) return std::nullopt;
+  // A data home that WebKit cannot be given is ignored, as a relative one is.
+  xdg::Environment usable = env;
+  usable.variable = [&env](const char* name) -> std::optional<std::string> {
+    auto value = env.variable(name);
+    if (value && std::string_view(name) == "XDG_DATA_HOME" && !webkit_path(*value)) return std::nullopt;
+    return value;
+  };
+  auto home = xdg::data_home(usable);
+  if (!home || !webkit_path(*home)) return std::nullopt;
   return *home + "/" + std::string(kConfig.identifier());
 }
 

@@ -12,6 +12,7 @@
 namespace quinar {
 
 // <data home>/com.tesbra.quinar; nothing when no data home can be found.
+// A data home whose name WebKit cannot take as text counts as none.
 std::optional<std::string> web_data_dir(const xdg::Environment& env);
 
 // Puts the web view into the window and starts loading the start page.

@@ -121,6 +121,40 @@ def site_cannot_read_the_local_scheme(world):
     expect_clean_exit(app)
 
 
+# A site page that reports the cookie and the local storage that it finds,
+# then keeps both for the next start.
+REMEMBERING_PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"><title>Sitio</title></head><body>
+<script>
+const seen = { cookie: document.cookie, stored: localStorage.getItem("sesion") };
+document.cookie = "sesion=ana; max-age=86400; path=/";
+localStorage.setItem("sesion", "ana");
+fetch("/app/report", { method: "POST", body: JSON.stringify(seen) }).then(() => { document.title = "Sitio · visto"; });
+</script></body></html>
+"""
+
+
+def data_home_that_is_not_utf8(world):
+    """WebKit cannot take such a folder name: the data goes under the home
+    folder's .local/share instead, and never into the launch folder."""
+    world.site.page = REMEMBERING_PAGE
+    world.site.start()
+    launch_folder = os.path.join(world.root, "launch")
+    os.makedirs(launch_folder)
+    env = {"XDG_DATA_HOME": os.fsdecode(os.fsencode(world.root) + b"/datos\xff")}
+    for start, expected in enumerate([{"cookie": "", "stored": None}, {"cookie": "sesion=ana", "stored": "ana"}]):
+        app = world.launch(env=env, cwd=launch_folder)
+        app.find_window()
+        app.wait_title("Sitio · visto")
+        expect(world.site.reports[-1] == expected,
+               f"start {start + 1}: the site should find {expected}, it found {world.site.reports[-1]}")
+        expect_clean_exit(app)
+        left = os.listdir(launch_folder)
+        expect(not left, f"start {start + 1}: the launch folder should stay empty: {left}")
+    data_dir = os.path.join(world.env["HOME"], ".local/share/com.tesbra.quinar")
+    expect(os.path.isfile(os.path.join(data_dir, "cookies")), f"the cookie file should be in {data_dir}")
+
+
 def signals_end_like_a_close(world):
     """SIGTERM, SIGINT and SIGHUP: exit 0 with the window's last size and
     position in the file."""
@@ -151,4 +185,5 @@ if __name__ == "__main__":
         ("signals_end_like_a_close", signals_end_like_a_close),
         ("close_after_a_burst_of_hand_over_calls", close_after_a_burst_of_hand_over_calls),
         ("site_cannot_read_the_local_scheme", site_cannot_read_the_local_scheme),
+        ("data_home_that_is_not_utf8", data_home_that_is_not_utf8),
     ])

@@ -108,7 +108,18 @@ INSTANTIATE_TEST_SUITE_P(
         DirCase{{{"HOME", ""}}, "/pw", "/pw/.local/share/com.tesbra.quinar", "/pw/.config"},
         // No home at all, but an absolute data home still works.
         DirCase{{{"XDG_DATA_HOME", "/d"}}, std::nullopt, "/d/com.tesbra.quinar", std::nullopt},
-        DirCase{{}, std::nullopt, std::nullopt, std::nullopt}));
+        DirCase{{}, std::nullopt, std::nullopt, std::nullopt},
+        // WebKit takes its folders as text: a data home that is not UTF-8 is
+        // ignored as a relative one is, and a home that is not counts as none.
+        DirCase{{{"HOME", "/home/ana"}, {"XDG_DATA_HOME", "/d\xff"}},
+                std::nullopt,
+                "/home/ana/.local/share/com.tesbra.quinar",
+                "/home/ana/.config"},
+        DirCase{{{"HOME", "/home/\xc3"}}, std::nullopt, std::nullopt, "/home/\xc3/.config"},
+        DirCase{{{"HOME", "/home/\xc3"}, {"XDG_DATA_HOME", "/d/\xc3\xb1"}},
+                std::nullopt,
+                "/d/\xc3\xb1/com.tesbra.quinar",
+                "/home/\xc3/.config"}));
 
 TEST(ShellConfig, HoldsTheProgramsIdentity) {
   EXPECT_EQ(kConfig.version(), "1.0.1");
