@@ -11,7 +11,7 @@ import subprocess
 import time
 
 from test_window_state import move_and_resize, open_window, read_main, settle, state_path
-from world import WAIT, expect, expect_clean_exit, main, wait_for
+from world import WAIT, expect, expect_clean_exit, main
 
 # Any program on the session bus may call the hand-over method; this one
 # sends a burst of calls that expect no reply, as fast as the bus takes them.
