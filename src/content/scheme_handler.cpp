@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 
 #include "content/local_scheme.h"
+#include "content/scheme_access.h"
 #include "shell/glib_ptr.h"
 
 namespace quinar::content {
@@ -16,6 +17,15 @@ struct SchemeData {
 
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto* scheme = static_cast<const SchemeData*>(data);
+  SoupMessageHeaders* asked = webkit_uri_scheme_request_get_http_headers(request);
+  const char* origin = asked ? soup_message_headers_get_one(asked, "Origin") : nullptr;
+  if (!may_answer(origin ? std::optional<std::string_view>(origin) : std::nullopt, scheme->allow_origin)) {
+    glib::Error refused;
+    g_set_error_literal(refused.out(), G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED,
+                        "the program's pages are not readable from other origins");
+    webkit_uri_scheme_request_finish_error(request, refused.get());
+    return;
+  }
   Response answered = answer(embedded_assets(), scheme->scheme, webkit_uri_scheme_request_get_uri(request),
                              scheme->allow_origin);
 
@@ -41,8 +51,10 @@ void register_local_scheme(WebKitWebContext* context, std::string scheme, std::s
   auto* data = new SchemeData{std::move(scheme), std::move(allow_origin)};
   webkit_web_context_register_uri_scheme(context, data->scheme.c_str(), on_request, data,
                                          [](gpointer d) { delete static_cast<SchemeData*>(d); });
-  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context),
-                                                        data->scheme.c_str());
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, data->scheme.c_str());
+  // Pages of other schemes can neither load nor frame it, nor fetch from it.
+  webkit_security_manager_register_uri_scheme_as_display_isolated(security, data->scheme.c_str());
 }
 
 }  // namespace quinar::content

@@ -8,7 +8,8 @@
 
 namespace quinar::content {
 
-// Registers the scheme on the context and marks it secure. allow_origin is
+// Registers the scheme on the context, marks it secure and display isolated,
+// and refuses what other origins ask of it. allow_origin is
 // the origin of the web view's first page.
 void register_local_scheme(WebKitWebContext* context, std::string scheme, std::string allow_origin);
 

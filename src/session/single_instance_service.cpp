@@ -3,25 +3,20 @@
 #include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
 
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "config.h"
 #include "session/single_instance.h"
 #include "shell/app.h"
+#include "shell/folded_request.h"
 #include "shell/launch_focus.h"
-#include "shell/main_thread.h"
 #include "shell/window.h"
 
 namespace quinar::session {
 namespace {
-
-// Looks the window up when the request runs, on the user-interface thread:
-// it may not exist yet, or no longer.
-void post_to_main_window(shell::App& app, void (shell::Window::*request)()) {
-  shell::post_to_ui([app = &app, request] {
-    if (shell::Window* window = app->find_window(kMainWindowLabel)) (window->*request)();
-  });
-}
 
 // This launch's startup id or token. GDK took DESKTOP_STARTUP_ID from the
 // environment on X11; GTK 3 does not read Wayland's token.
@@ -46,26 +41,59 @@ void end_launch_feedback() {
 
 }  // namespace
 
-void bring_main_window_forward_for(shell::App& app, const std::optional<LaunchFeedback>& feedback) {
-  if (!feedback) return bring_main_window_forward(app, {}, {});
-  post_to_main_window(app, &shell::Window::unminimize);
-  post_to_main_window(app, &shell::Window::show);
-  shell::post_to_ui([app = &app, id = feedback->id] {
+SecondLaunchCallback bring_main_window_forward() {
+  // Any program on the bus may call: a burst of calls must not queue a burst
+  // of window operations ahead of the user's own input.
+  auto app = std::make_shared<std::atomic<shell::App*>>(nullptr);
+  auto forward = std::make_shared<shell::FoldedRequest>([app] {
+    // Looked up when the request runs, on the user-interface thread: the
+    // window may not exist yet, or no longer.
+    if (shell::Window* window = app->load()->find_window(kMainWindowLabel)) {
+      window->unminimize();
+      window->show();
+      window->focus();
+    }
+  });
+  return [app, forward](shell::App& running, const std::vector<std::string>&, const std::string&) {
+    app->store(&running);
+    forward->request();
+  };
+}
+
+ActivateCallback bring_main_window_forward_for() {
+  struct Latest {
+    std::mutex mutex;
+    shell::App* app = nullptr;
+    std::string id;  // the startup id of the latest call
+  };
+  auto latest = std::make_shared<Latest>();
+  auto present = std::make_shared<shell::FoldedRequest>([latest] {
+    shell::App* app;
+    std::string id;
+    {
+      std::lock_guard lock(latest->mutex);
+      app = latest->app;
+      id = latest->id;
+    }
     if (shell::Window* window = app->find_window(kMainWindowLabel)) {
+      window->unminimize();
+      window->show();
       shell::present_for_launch(window->gtk(), id.c_str(), startup_id_time(id));
     }
   });
+  auto plain = bring_main_window_forward();
+  return [latest, present, plain](shell::App& app, const std::optional<LaunchFeedback>& feedback) {
+    if (!feedback) return plain(app, {}, {});
+    {
+      std::lock_guard lock(latest->mutex);
+      latest->app = &app;
+      latest->id = feedback->id;
+    }
+    present->request();
+  };
 }
 
-void bring_main_window_forward(shell::App& app, const std::vector<std::string>&,
-                               const std::string&) {
-  post_to_main_window(app, &shell::Window::unminimize);
-  post_to_main_window(app, &shell::Window::show);
-  post_to_main_window(app, &shell::Window::focus);
-}
-
-SingleInstanceService::SingleInstanceService(std::string identifier,
-                                             std::vector<std::string> process_argv,
+SingleInstanceService::SingleInstanceService(std::string identifier, std::vector<std::string> process_argv,
                                              SecondLaunchCallback on_second_launch)
     : identifier_(std::move(identifier)),
       argv_(std::move(process_argv)),
@@ -77,12 +105,10 @@ MaybeError SingleInstanceService::init(shell::App& app) {
   auto handler = [this, app = &app](std::vector<std::string> argv, std::string cwd) {
     if (on_second_launch_) on_second_launch_(*app, argv, cwd);
   };
-  auto on_activate = [app = &app](std::optional<LaunchFeedback> feedback) {
-    bring_main_window_forward_for(*app, feedback);
-  };
-  StartResult started = start_single_instance(identifier_, BusEnvironment::process(), argv_,
-                                              current_directory(), std::move(handler),
-                                              std::move(on_activate), this_launch_feedback());
+  auto on_activate = [app = &app, activate = bring_main_window_forward_for()](
+                         std::optional<LaunchFeedback> feedback) { activate(*app, feedback); };
+  StartResult started = start_single_instance(identifier_, BusEnvironment::process(), argv_, current_directory(),
+                                              std::move(handler), std::move(on_activate), this_launch_feedback());
   switch (started.kind) {
     case StartResult::Kind::Owner:
       owner_ = std::move(started.owner);

@@ -24,20 +24,22 @@ using SecondLaunchCallback = std::function<void(
 
 // The program's reaction to a second launch: posts un-minimise, show and
 // focus of the window "main" to the user-interface thread, in that order,
-// without waiting. argv and cwd are not used.
-void bring_main_window_forward(shell::App& app, const std::vector<std::string>& argv,
-                               const std::string& cwd);
+// without waiting. Calls that come while that is still waiting fold into it.
+// argv and cwd are not used.
+SecondLaunchCallback bring_main_window_forward();
 
-// The same for a launch that carried a launcher's startup id or activation
-// token: the window is presented with it.
-void bring_main_window_forward_for(shell::App& app, const std::optional<LaunchFeedback>& feedback);
+// The reaction to a launch that carried a launcher's startup id or
+// activation token: the window is presented with it (the latest id when calls
+// fold). Without one, the same as bring_main_window_forward().
+using ActivateCallback = std::function<void(shell::App& app, const std::optional<LaunchFeedback>& feedback)>;
+ActivateCallback bring_main_window_forward_for();
 
 class SingleInstanceService final : public shell::Service {
  public:
   // identifier: the application identifier the bus names derive from.
   // process_argv: the process's arguments as raw bytes, program name first.
   SingleInstanceService(std::string identifier, std::vector<std::string> process_argv,
-                        SecondLaunchCallback on_second_launch = bring_main_window_forward);
+                        SecondLaunchCallback on_second_launch = bring_main_window_forward());
   ~SingleInstanceService() override;
 
   // Owner or no usable bus: nothing. Name taken: forwards the launch (with

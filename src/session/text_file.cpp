@@ -11,7 +11,6 @@
 #include <system_error>
 #include <utility>
 
-#include "shell/glib_ptr.h"
 
 namespace quinar::session {
 
@@ -20,6 +19,18 @@ namespace {
 std::string failure(std::string_view what, const std::string& path, int error) {
   return std::string(what) + " " + path + ": " + std::system_category().message(error);
 }
+
+// Closes a file descriptor on every path.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { ::close(fd_); }
+
+ private:
+  int fd_;
+};
 
 // The temporary file of one write: closed, and removed unless it was renamed
 // into place.
@@ -33,13 +44,13 @@ class TempFile {
     if (created_ && !renamed_) ::unlink(path_.c_str());
   }
 
+  // A name of its own in the folder, so that nothing left at any fixed name
+  // (a directory, a file of another user) can hold up the save.
   MaybeError create() {
-    // Left behind by a save that was killed half-way; nobody else writes it.
-    if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
-      return failure("cannot remove", path_, errno);
-    }
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd_ < 0) return failure("cannot create", path_, errno);
+    std::string name = path_ + ".XXXXXX";
+    fd_ = g_mkstemp_full(name.data(), O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ < 0) return failure("cannot create", path_ + ".*", errno);
+    path_ = std::move(name);
     created_ = true;
     return std::nullopt;
   }
@@ -77,13 +88,22 @@ class TempFile {
 }  // namespace
 
 std::optional<std::string> read_whole_file(const std::string& path) {
-  glib::CharPtr contents;
-  gsize length = 0;
-  glib::Error error;
-  char* raw = nullptr;
-  if (!g_file_get_contents(path.c_str(), &raw, &length, error.out())) return std::nullopt;
-  contents.reset(raw);
-  return std::string(contents.get(), length);
+  // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  FileDescriptor owner(fd);
+  struct stat info {};
+  // Only a regular file: a FIFO, a device or a socket may never end.
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  std::string text;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return text;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
 }
 
 MaybeError make_directories(const std::string& path) {
@@ -96,7 +116,10 @@ MaybeError make_directories(const std::string& path) {
 
 MaybeError replace_file(const std::string& dir, std::string_view name, std::string_view text) {
   const std::string target = dir + "/" + std::string(name);
-  TempFile temp(target + ".tmp");
+  // Earlier versions wrote through this fixed name; a save they left half
+  // done leaves it behind. Whatever cannot be removed no longer matters.
+  (void)::unlink((target + ".tmp").c_str());
+  TempFile temp(target);
   if (auto error = temp.create()) return error;
   if (auto error = temp.write_all(text)) return error;
   return temp.rename_to(target);

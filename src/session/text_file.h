@@ -1,5 +1,5 @@
-// Whole-file reads, and a write that replaces a file in one step, for the
-// window state file.
+// Whole-file reads of files in the user's folders, and a write that replaces
+// a file in one step, for the window state file.
 #pragma once
 
 #include <optional>
@@ -10,15 +10,17 @@
 
 namespace quinar::session {
 
-// The file's bytes, or nothing when it cannot be opened or read.
+// The file's bytes, or nothing when it cannot be opened or read, or is not a
+// regular file (opening never waits, even on a FIFO).
 std::optional<std::string> read_whole_file(const std::string& path);
 
 // Creates the directory and every missing parent (0777 before the umask).
 MaybeError make_directories(const std::string& path);
 
-// Makes <dir>/<name> hold exactly `text`: writes a temporary file in dir,
-// flushes it to the device and renames it over the target. A crash or a full
-// disk leaves the previous file whole. A new file gets 0666 before the umask.
+// Makes <dir>/<name> hold exactly `text`: writes a temporary file of a unique
+// name in dir, flushes it to the device and renames it over the target. A
+// crash or a full disk leaves the previous file whole; a failed save leaves
+// no temporary file. A new file gets 0666 before the umask.
 MaybeError replace_file(const std::string& dir, std::string_view name, std::string_view text);
 
 }  // namespace quinar::session

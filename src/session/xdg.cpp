@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "config.h"
+#include "session/webkit_path.h"
 
 namespace quinar::xdg {
 
@@ -51,8 +52,15 @@ std::optional<std::string> config_home(const Environment& env) {
 }
 
 std::optional<std::string> web_data_dir(const Environment& env) {
-  auto home = data_home(env);
-  if (!home) return std::nullopt;
+  // A data home that WebKit cannot be given is ignored, as a relative one is.
+  Environment usable = env;
+  usable.variable = [&env](const char* name) -> std::optional<std::string> {
+    auto value = env.variable(name);
+    if (value && std::string_view(name) == "XDG_DATA_HOME" && !webkit_path(*value)) return std::nullopt;
+    return value;
+  };
+  auto home = data_home(usable);
+  if (!home || !webkit_path(*home)) return std::nullopt;
   return *home + "/" + std::string(kConfig.identifier());
 }
 

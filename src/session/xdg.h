@@ -26,7 +26,8 @@ std::optional<std::string> config_home(const Environment& env);
 
 // The program's own folders under those homes, named by its identifier;
 // nothing when the home cannot be found.
-// <data home>/com.tesbra.quinar: the web view's persistent data.
+// <data home>/com.tesbra.quinar: the web view's persistent data. A data home
+// whose name WebKit cannot take as text counts as none.
 std::optional<std::string> web_data_dir(const Environment& env);
 // <configuration home>/com.tesbra.quinar: the window state file.
 std::optional<std::string> app_config_dir(const Environment& env);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "shell/exit_signals.h"
 #include "shell/window.h"
 
 namespace quinar::shell {
@@ -69,6 +70,9 @@ App::Outcome App::run() {
   };
   glib::Connection activate(gtk_.get(), g_signal_connect(gtk_.get(), "activate", G_CALLBACK(on_activate), &state));
 
+  // A logout or a service manager's stop ends the program as a closed
+  // window does, with the window's state saved.
+  ExitSignals signals([this](int) { close_all_windows(); });
   int status = g_application_run(G_APPLICATION(gtk_.get()), 0, nullptr);
   activate.disconnect();
   if (state.setup_error) return {status, state.setup_error};
@@ -109,6 +113,14 @@ void App::window_destroyed(Window& window) {
     // Deleting the Window here is safe: it touches nothing after this call.
     windows_.erase(it);
   }
+}
+
+void App::close_all_windows() {
+  std::vector<Window*> open;
+  for (auto& [label, window] : windows_) open.push_back(window.get());
+  // Closing the last window ends the loop; without one, end it here.
+  if (open.empty()) g_application_quit(G_APPLICATION(gtk_.get()));
+  for (Window* window : open) window->close();  // each erases itself
 }
 
 void App::release_services() {

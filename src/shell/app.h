@@ -57,6 +57,7 @@ class App {
   void window_event(Window& window, const WindowEvent& event);
   void window_destroyed(Window& window);
   void release_services();
+  void close_all_windows();
 
   glib::Ref<GtkApplication> gtk_;
   std::vector<std::unique_ptr<Service>> services_;

@@ -25,22 +25,31 @@ Window::~Window() {
   if (move_timer_) g_source_remove(move_timer_);
 }
 
-gboolean Window::on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
+gboolean Window::on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer data) {
   auto* self = static_cast<Window*>(data);
   const int scale = gtk_widget_get_scale_factor(widget);
-  int x = 0, y = 0, w = 0, h = 0;
-  gtk_window_get_position(self->window_, &x, &y);
+  int w = 0, h = 0;
   gtk_window_get_size(self->window_, &w, &h);
-  x *= scale;
-  y *= scale;
   w *= scale;
   h *= scale;
   const bool first = !self->have_geometry_;
-  const bool moved = first || x != self->last_x_ || y != self->last_y_;
+  // The window manager sends a configure event for every restack too. The
+  // event's own position tells a move; only then is the frame's position
+  // asked of the X server, a round trip.
+  bool moved = false;
+  if (first || event->x != self->event_x_ || event->y != self->event_y_) {
+    int x = 0, y = 0;
+    gtk_window_get_position(self->window_, &x, &y);
+    x *= scale;
+    y *= scale;
+    moved = first || x != self->last_x_ || y != self->last_y_;
+    self->last_x_ = x;
+    self->last_y_ = y;
+  }
   const bool resized = first || w != self->last_w_ || h != self->last_h_;
   self->have_geometry_ = true;
-  self->last_x_ = x;
-  self->last_y_ = y;
+  self->event_x_ = event->x;
+  self->event_y_ = event->y;
   self->last_w_ = w;
   self->last_h_ = h;
   if (moved) {
@@ -92,6 +101,12 @@ void Window::on_destroy(GtkWidget*, gpointer data) {
 void Window::page_fullscreen(bool entered) {
   using Kind = WindowEvent::Kind;
   app_.window_event(*this, {.kind = entered ? Kind::PageFullscreenEntered : Kind::PageFullscreenLeft});
+}
+
+void Window::close() {
+  report_pending_move();
+  app_.window_event(*this, {.kind = WindowEvent::Kind::CloseRequested});
+  gtk_widget_destroy(GTK_WIDGET(window_));
 }
 
 void Window::unminimize() { gtk_window_deiconify(window_); }

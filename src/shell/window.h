@@ -37,6 +37,9 @@ class Window {
   void show();
   // Presents the window only when it is visible and not minimised.
   void focus();
+  // Closes the window as the window manager's close does: the close request,
+  // then the window is destroyed (and this object with it).
+  void close();
 
   // The content asked for full screen (true, before the window goes full
   // screen) or left it (false); services hear of it as a window event.
@@ -58,6 +61,7 @@ class Window {
   bool fullscreen_ = false;
   bool have_geometry_ = false;
   int last_x_ = 0, last_y_ = 0, last_w_ = 0, last_h_ = 0;
+  int event_x_ = 0, event_y_ = 0;  // as the latest configure event gave it
   guint move_timer_ = 0;  // a move waiting for its burst to end
   glib::Connection configure_, delete_, state_, destroy_;
 };

@@ -21,6 +21,7 @@
 #include "web_module/page_controls.h"
 #include "web_module/settings_store.h"
 #include "web_module/site_permissions.h"
+#include "session/webkit_path.h"
 
 namespace quinar {
 
@@ -42,16 +43,21 @@ Result<glib::Ref<WebKitWebContext>> make_context() {
       return Result<glib::Ref<WebKitWebContext>>::failure("cannot create the web data directory " + *dir + ": " +
                                                           std::strerror(errno));
     }
+    const std::string text = webkit_path(*dir).value_or(*dir);
     manager = glib::adopt(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER,
-                                                                   "base-data-directory", dir->c_str(),
-                                                                   "base-cache-directory", dir->c_str(), nullptr)));
+                                                                   "base-data-directory", text.c_str(),
+                                                                   "base-cache-directory", text.c_str(), nullptr)));
+  } else if (!webkit_path(g_get_user_data_dir()) || !webkit_path(g_get_user_cache_dir())) {
+    // WebKit's own default location is under these; it could not use them
+    // and would write into the current folder. Keep nothing instead.
+    manager = glib::adopt(webkit_website_data_manager_new_ephemeral());
   } else {
     // No data home at all: WebKit's own default location.
     manager = glib::adopt(webkit_website_data_manager_new(nullptr));
   }
   auto context = glib::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
   if (dir) {
-    const std::string cookies = *dir + "/cookies";
+    const std::string cookies = webkit_path(*dir).value_or(*dir) + "/cookies";
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
                                                  cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
   }

@@ -1,18 +1,24 @@
 // Where the window state file lives, how it is loaded at start, and how the
 // save at exit writes it: whole or not at all.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <future>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "support/fake_window.h"
 #include "support/temp_dir.h"
@@ -60,6 +66,25 @@ TEST(Load, StartsEmptyWhenThereIsNoUsableFile) {
   EXPECT_TRUE(load_state_table(dir.path().string()).empty()) << "a directory in its place";
 }
 
+TEST(Load, FifoInPlaceOfTheFileGivesEmptyTableAtOnce) {
+  TempDir dir;
+  const fs::path fifo = dir.path() / ".window-state.json";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::promise<StateTable> loaded;
+  auto result = loaded.get_future();
+  std::thread loader([&] { loaded.set_value(load_state_table(dir.path().string())); });
+  const bool in_time = result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  if (!in_time) {
+    // A writer that comes and goes lets a blocked open return, and the
+    // loader end.
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    if (fd >= 0) close(fd);
+  }
+  loader.join();
+  ASSERT_TRUE(in_time) << "loading waited on the FIFO for a writer";
+  EXPECT_TRUE(result.get().empty());
+}
+
 TEST(Load, RejectedFileGivesEmptyTableAndStaysAsItWas) {
   TempDir dir;
   const std::string truncated = format_state_file({{"main", kMain}}).substr(0, 40);
@@ -98,7 +123,15 @@ class Save : public ::testing::Test {
  protected:
   fs::path config() const { return dir_.path() / "home" / ".config" / "com.tesbra.quinar"; }
   fs::path file() const { return config() / ".window-state.json"; }
+  // The fixed temporary name of earlier versions.
   fs::path temp_file() const { return config() / ".window-state.json.tmp"; }
+  // Every entry of the folder but the state file itself.
+  std::set<std::string> leftovers() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(config())) names.insert(entry.path().filename().string());
+    names.erase(".window-state.json");
+    return names;
+  }
 
   // Only "main" still has a window.
   WindowLookup only_main(FakeWindow& main) {
@@ -122,7 +155,7 @@ TEST_F(Save, RefreshesLiveWindowsAndKeepsRecordsOfClosedOnes) {
   ASSERT_EQ(states.save(config().string(), only_main(main)), std::nullopt);
   const WindowRecord refreshed{.width = 1000, .height = 700, .x = 5, .y = 6};
   EXPECT_EQ(read_file(file()), format_state_file({{"main", refreshed}, {"gone", kGone}}));
-  EXPECT_FALSE(fs::exists(temp_file()));
+  EXPECT_TRUE(leftovers().empty());
 }
 
 TEST_F(Save, ARecordHeldByAPagesFullScreenIsWrittenAsItWasBefore) {
@@ -189,13 +222,46 @@ TEST_F(Save, ConfigDirectoryThatCannotBeMadeWritesNothing) {
   EXPECT_EQ(read_file(config()), "a file where the directory belongs");
 }
 
-TEST_F(Save, TemporaryPathThatCannotBeCreatedLeavesThePreviousFile) {
-  const std::string good = format_state_file({{"main", kMain}});
+TEST_F(Save, DirectoryAtTheOldTemporaryNameDoesNotStopTheSave) {
   fs::create_directories(temp_file() / "in-the-way");
+  write_file(file(), format_state_file({{"main", kMain}}));
+  WindowStates states({{"gone", kGone}});
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(states.save(config().string(), no_window), std::nullopt) << "save " << run;
+    EXPECT_EQ(read_file(file()), format_state_file({{"gone", kGone}}));
+    EXPECT_EQ(leftovers(), (std::set<std::string>{".window-state.json.tmp"}));
+  }
+}
+
+// No descriptor left to open: the temporary file cannot be created.
+class DescriptorLimit {
+ public:
+  DescriptorLimit() {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit limited = saved_;
+    limited.rlim_cur = 0;
+    ok_ = setrlimit(RLIMIT_NOFILE, &limited) == 0;
+  }
+  ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit saved_{};
+  bool ok_ = false;
+};
+
+TEST_F(Save, TemporaryFileThatCannotBeCreatedLeavesThePreviousFile) {
+  const std::string good = format_state_file({{"main", kMain}});
+  fs::create_directories(config());
   write_file(file(), good);
   WindowStates states({{"gone", kGone}});
-  EXPECT_NE(states.save(config().string(), no_window), std::nullopt);
+  {
+    DescriptorLimit limit;
+    ASSERT_TRUE(limit.ok()) << "cannot set the descriptor limit";
+    EXPECT_NE(states.save(config().string(), no_window), std::nullopt);
+  }
   EXPECT_EQ(read_file(file()), good);
+  EXPECT_TRUE(leftovers().empty());
 }
 
 // A full disk or a quota, made real with the file-size limit: a write past it
@@ -232,7 +298,7 @@ TEST_F(Save, FailingWriteLeavesThePreviousFileWhole) {
     EXPECT_NE(states.save(config().string(), no_window), std::nullopt);
   }
   EXPECT_EQ(read_file(file()), good);
-  EXPECT_FALSE(fs::exists(temp_file()));
+  EXPECT_TRUE(leftovers().empty());
 }
 
 class SaveMode : public Save, public ::testing::WithParamInterface<mode_t> {};

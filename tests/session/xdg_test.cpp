@@ -57,7 +57,21 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"EmptyHomeUsesPasswd", {{"HOME", ""}}, "/pw", "/pw/.local/share/com.tesbra.quinar", "/pw/.config"},
         // No home at all, but an absolute data home still works.
         DataCase{"OnlyXdgDataHome", {{"XDG_DATA_HOME", "/d"}}, std::nullopt, "/d/com.tesbra.quinar", std::nullopt},
-        DataCase{"NothingAtAll", {}, std::nullopt, std::nullopt, std::nullopt}),
+        DataCase{"NothingAtAll", {}, std::nullopt, std::nullopt, std::nullopt},
+        // WebKit takes its folders as text: a data home that is not UTF-8 is
+        // ignored as a relative one is, and a home that is not counts as none.
+        DataCase{"XdgDataHomeNotUtf8Ignored",
+                 {{"HOME", "/home/ana"}, {"XDG_DATA_HOME", "/d\xff"}},
+                 std::nullopt,
+                 "/home/ana/.local/share/com.tesbra.quinar",
+                 "/home/ana/.config"},
+        DataCase{"HomeNotUtf8CountsAsNone", {{"HOME", "/home/\xc3"}}, std::nullopt, std::nullopt,
+                 "/home/\xc3/.config"},
+        DataCase{"Utf8XdgDataHomeUnderHomeNotUtf8",
+                 {{"HOME", "/home/\xc3"}, {"XDG_DATA_HOME", "/d/\xc3\xb1"}},
+                 std::nullopt,
+                 "/d/\xc3\xb1/com.tesbra.quinar",
+                 "/home/\xc3/.config"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ConfigCase {
