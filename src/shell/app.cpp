@@ -71,9 +71,25 @@ App::Outcome App::run() {
   glib::Connection activate(gtk_.get(), g_signal_connect(gtk_.get(), "activate", G_CALLBACK(on_activate), &state));
 
   // A logout or a service manager's stop ends the program as a closed
-  // window does, with the window's state saved.
-  ExitSignals signals([this](int) { close_all_windows(); });
+  // window does, with the window's state saved. The close waits until the
+  // display's events that came before the signal (the last move or resize)
+  // have been handled, so that it records what the user last saw.
+  glib::Ref<GSource> closing;
+  ExitSignals signals([this, &closing](int) {
+    if (GdkDisplay* display = gdk_display_get_default()) gdk_display_sync(display);
+    closing = glib::adopt(g_idle_source_new());
+    g_source_set_priority(closing.get(), G_PRIORITY_LOW);
+    g_source_set_callback(
+        closing.get(),
+        [](gpointer app) {
+          static_cast<App*>(app)->close_all_windows();
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+    g_source_attach(closing.get(), nullptr);
+  });
   int status = g_application_run(G_APPLICATION(gtk_.get()), 0, nullptr);
+  if (closing) g_source_destroy(closing.get());
   activate.disconnect();
   if (state.setup_error) return {status, state.setup_error};
 
