@@ -17,6 +17,7 @@
 #include "web_view_policy.h"
 #include "shell/glib_ptr.h"
 #include "web_view_defaults.h"
+#include "web_module/sandbox_gate.h"
 
 namespace quinar {
 
@@ -50,6 +51,10 @@ std::variant<glib::Ref<WebKitWebContext>, std::string> make_context() {
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
                                                  cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
   }
+  // The web process runs the site's code: confine it in WebKit's own
+  // bubblewrap sandbox, which binds only what it needs (our data and cache
+  // directories among them). Nothing of the user's is added to it.
+  webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   webkit_web_context_set_use_system_appearance_for_scrollbars(context.get(), FALSE);
   G_GNUC_END_IGNORE_DEPRECATIONS
@@ -76,10 +81,7 @@ std::optional<std::string> fill_main_window(GtkWindow* window) {
   auto made = make_context();
   if (auto* error = std::get_if<std::string>(&made)) return *error;
   auto& context = std::get<glib::Ref<WebKitWebContext>>(made);
-  // Every start goes on to the site: resolve its name while the start page
-  // loads.
-  webkit_web_context_prefetch_dns(context.get(), site->hostname().c_str());
-
+  const std::string host = site->hostname();
   const std::string first_page = start_page_uri();
   content::register_local_scheme(context.get(), std::string(kConfig.local_scheme()), content::origin_of(first_page));
 
@@ -108,7 +110,14 @@ std::optional<std::string> fill_main_window(GtkWindow* window) {
   // The window was shown before the view existed, so it chose no focus
   // widget: keys go to the page only once the view holds the focus.
   gtk_widget_grab_focus(GTK_WIDGET(view));
-  webkit_web_view_load_uri(view, first_page.c_str());
+  // No helper process starts before the sandbox is known to start: WebKit
+  // aborts the program when it cannot.
+  sandbox::start_when_sandboxed(window, [context, view, host, first_page] {
+    // Every start goes on to the site: resolve its name while the start
+    // page loads.
+    webkit_web_context_prefetch_dns(context.get(), host.c_str());
+    webkit_web_view_load_uri(view, first_page.c_str());
+  });
   return std::nullopt;
 }
 
