@@ -480,6 +480,29 @@ class App:
             self.proc.send_signal(signal.SIGKILL)
             self.proc.wait()
 
+    def web_processes(self):
+        """The pids of the web processes among the program's descendants
+        (under the sandbox they are bubblewrap's children, not its own)."""
+        children = {}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
+                with open(f"/proc/{entry}/cmdline", "rb") as f:
+                    argv0 = f.read().split(b"\0", 1)[0].decode(errors="replace")
+            except (OSError, IndexError, ValueError):
+                continue
+            children.setdefault(parent, []).append((int(entry), argv0))
+        found, todo = [], [self.proc.pid]
+        while todo:
+            for pid, argv0 in children.get(todo.pop(), []):
+                todo.append(pid)
+                if os.path.basename(argv0) == "WebKitWebProcess":
+                    found.append(pid)
+        return found
+
     def criticals(self):
         return [l for l in self.stderr().splitlines() if "CRITICAL" in l]
 
