@@ -30,6 +30,12 @@ class Failure(Exception):
     pass
 
 
+# Lines that AddressSanitizer and UndefinedBehaviorSanitizer start their
+# reports with.
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", ": runtime error: ",
+                   "SUMMARY: UndefinedBehaviorSanitizer", "SUMMARY: AddressSanitizer")
+
+
 def expect(condition, message):
     if not condition:
         raise Failure(message)
@@ -187,6 +193,7 @@ class World:
         self.host = urllib.parse.urlsplit(sitio).hostname
         self.root = tempfile.mkdtemp(prefix="quinar-e2e-")
         self.procs = []
+        self.apps = []
         self.display = None
         self.env = {}
         self.site = None
@@ -288,6 +295,12 @@ class World:
             "XDG_RUNTIME_DIR": f"{self.root}/runtime",
             "NO_AT_BRIDGE": "1",
             "LANG": "es_ES.UTF-8" if self._has_spanish() else "C.UTF-8",
+            # For a build with the sanitizers (ignored by any other): leak
+            # detection is off, since GTK's and WebKit's caches that live
+            # until exit would drown our own leaks; every other report
+            # fails the scenario (sanitizer_reports).
+            "ASAN_OPTIONS": "detect_leaks=0",
+            "UBSAN_OPTIONS": "print_stacktrace=1",
         }
         if not self.window_manager:
             return
@@ -332,8 +345,21 @@ class World:
     def launch(self, args=(), env=None, cwd=None):
         e = dict(self.env)
         e.update(env or {})
-        return App(self, self._spawn([self.binary, *args], env=e, cwd=cwd, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, text=True))
+        app = App(self, self._spawn([self.binary, *args], env=e, cwd=cwd, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, text=True))
+        self.apps.append(app)
+        return app
+
+    def sanitizer_reports(self):
+        """The sanitizer reports that any launch of the program wrote."""
+        reports = []
+        for app in self.apps:
+            if app.proc.poll() is not None:
+                app.drained.wait(WAIT)
+            for line in app.stderr().splitlines():
+                if any(mark in line for mark in SANITIZER_MARKS):
+                    reports.append(f"pid {app.proc.pid}: {line}")
+        return reports
 
     def x(self, *args):
         return subprocess.run(list(args), env=self.env, capture_output=True, text=True, timeout=WAIT)
@@ -358,11 +384,13 @@ class App:
         self.proc = proc
         self.window = None
         self._stderr = []
+        self.drained = threading.Event()
         threading.Thread(target=self._drain, daemon=True).start()
 
     def _drain(self):
         for line in self.proc.stderr:
             self._stderr.append(line)
+        self.drained.set()
 
     def stderr(self):
         return "".join(self._stderr)
@@ -542,5 +570,7 @@ def main(tests, on_request=(), world=None):
     def run_one(test):
         with (world or World)(opts.binary, opts.sitio) as w:
             test(w)
+            reports = w.sanitizer_reports()
+            expect(not reports, "sanitizer reports on standard error:\n" + "\n".join(reports))
 
     run_scenarios([(n, t) for n, t in [*tests, *on_request] if n in selected], run_one)
