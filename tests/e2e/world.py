@@ -274,6 +274,14 @@ class World:
         return p
 
     def _display(self):
+        # The X server's socket folder, private to this world: a sandboxed
+        # web process has no network namespace in common with the server, so
+        # it reaches the display only through the socket file that WebKit
+        # binds in, which another world's server of the same number could
+        # otherwise replace on the shared /tmp.
+        os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+        run("mount", "-t", "tmpfs", "-o", "mode=1777", "quinar-x11", "/tmp/.X11-unix")
+        self.mounts.append("/tmp/.X11-unix")
         read_fd, write_fd = os.pipe()
         self._spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
                     pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
