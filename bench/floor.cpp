@@ -1,8 +1,9 @@
 // The floor: the least program any shell on GTK 3 + WebKitGTK 4.1 must be.
 // One window, one web view, persistent website data, the title following
-// the page's. Quinar's start-up and memory are measured against it.
+// the page's. Quinar's start-up and memory are measured against it; with
+// --sandbox its web process runs in WebKit's bubblewrap sandbox, as Quinar's.
 //
-//   floor URL DATA_DIR
+//   floor [--sandbox] URL DATA_DIR
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -19,8 +20,14 @@ void follow_title(WebKitWebView* view, GParamSpec*, gpointer window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool sandbox = argc > 1 && std::string(argv[1]) == "--sandbox";
+  if (sandbox) {
+    argv[1] = argv[0];
+    ++argv;
+    --argc;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s URL DATA_DIR\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--sandbox] URL DATA_DIR\n", argv[0]);
     return 2;
   }
   gtk_init(&argc, &argv);
@@ -30,6 +37,7 @@ int main(int argc, char** argv) {
                                                            dir.c_str(), "base-cache-directory", dir.c_str(), nullptr));
   auto* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
+  if (sandbox) webkit_web_context_set_sandbox_enabled(context, TRUE);
   auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
   g_object_unref(context);
 

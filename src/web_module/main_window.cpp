@@ -22,6 +22,7 @@
 #include "web_module/settings_store.h"
 #include "web_module/site_permissions.h"
 #include "session/webkit_path.h"
+#include "web_module/sandbox_gate.h"
 
 namespace quinar {
 
@@ -61,6 +62,10 @@ Result<glib::Ref<WebKitWebContext>> make_context() {
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
                                                  cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
   }
+  // The web process runs the site's code: confine it in WebKit's own
+  // bubblewrap sandbox, which binds only what it needs (our data and cache
+  // directories among them). Nothing of the user's is added to it.
+  webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   webkit_web_context_set_use_system_appearance_for_scrollbars(context.get(), FALSE);
   G_GNUC_END_IGNORE_DEPRECATIONS
@@ -83,10 +88,7 @@ MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks) {
   auto made = make_context();
   if (!made.ok()) return made.error();
   auto& context = made.value();
-  // Every start goes on to the site: resolve its name while the start page
-  // loads.
-  webkit_web_context_prefetch_dns(context.get(), site->hostname().c_str());
-
+  const std::string host = site->hostname();
   const std::string first_page = start_page_uri();
   content::register_local_scheme(context.get(), std::string(kConfig.local_scheme()), content::origin_of(first_page));
 
@@ -124,7 +126,14 @@ MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks) {
   // The window was shown before the view existed, so it chose no focus
   // widget: keys go to the page only once the view holds the focus.
   gtk_widget_grab_focus(GTK_WIDGET(view));
-  webkit_web_view_load_uri(view, first_page.c_str());
+  // No helper process starts before the sandbox is known to start: WebKit
+  // aborts the program when it cannot.
+  sandbox::start_when_sandboxed(window, [context, view, host, first_page] {
+    // Every start goes on to the site: resolve its name while the start
+    // page loads.
+    webkit_web_context_prefetch_dns(context.get(), host.c_str());
+    webkit_web_view_load_uri(view, first_page.c_str());
+  });
   return std::nullopt;
 }
 

@@ -131,12 +131,8 @@ def setup_failure(world):
 
 def web_process_environment(app):
     """The environment of the web process that the program started."""
-    def find():
-        out = subprocess.run(["pgrep", "-P", str(app.proc.pid), "-f", "WebKitWebProcess"],
-                             capture_output=True, text=True).stdout.split()
-        return out[0] if out else None
-
-    pid = wait_for(find, "the web process to start")
+    pids = wait_for(app.web_processes, "the web process to start")
+    pid = pids[0]
     with open(f"/proc/{pid}/environ", "rb") as f:
         pairs = [item.split(b"=", 1) for item in f.read().split(b"\0") if b"=" in item]
     return {k.decode(): v.decode() for k, v in pairs}
@@ -149,8 +145,12 @@ def nvidia_workaround(world):
     with open("/proc/driver/nvidia/version", "w") as f:
         f.write("NVRM version: test\n")
 
+    # With a mount over /proc, bubblewrap cannot give the web process a
+    # /proc of its own: the program would refuse to start the site, so the
+    # web process runs unsandboxed here, by WebKit's own switch.
+    unsandboxed = {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1"}
     for preset, expected in ((None, "1"), ("0", "0"), ("", "")):
-        env = {} if preset is None else {"WEBKIT_DISABLE_DMABUF_RENDERER": preset}
+        env = dict(unsandboxed) if preset is None else {**unsandboxed, "WEBKIT_DISABLE_DMABUF_RENDERER": preset}
         app = world.launch(env=env)
         app.find_window()
         seen = web_process_environment(app).get("WEBKIT_DISABLE_DMABUF_RENDERER")

@@ -40,7 +40,9 @@ class WaylandWorld(World):
         e.update(env or {})
         proc = self._spawn([self.binary, *args], env=e, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                            text=True)
-        return WaylandApp(self, proc)
+        app = WaylandApp(self, proc)
+        self.apps.append(app)
+        return app
 
 
 class WaylandApp(App):

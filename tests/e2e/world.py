@@ -30,6 +30,12 @@ class Failure(Exception):
     pass
 
 
+# Lines that AddressSanitizer and UndefinedBehaviorSanitizer start their
+# reports with.
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", ": runtime error: ",
+                   "SUMMARY: UndefinedBehaviorSanitizer", "SUMMARY: AddressSanitizer")
+
+
 def expect(condition, message):
     if not condition:
         raise Failure(message)
@@ -187,6 +193,7 @@ class World:
         self.host = urllib.parse.urlsplit(sitio).hostname
         self.root = tempfile.mkdtemp(prefix="quinar-e2e-")
         self.procs = []
+        self.apps = []
         self.display = None
         self.env = {}
         self.site = None
@@ -267,6 +274,14 @@ class World:
         return p
 
     def _display(self):
+        # The X server's socket folder, private to this world: a sandboxed
+        # web process has no network namespace in common with the server, so
+        # it reaches the display only through the socket file that WebKit
+        # binds in, which another world's server of the same number could
+        # otherwise replace on the shared /tmp.
+        os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+        run("mount", "-t", "tmpfs", "-o", "mode=1777", "quinar-x11", "/tmp/.X11-unix")
+        self.mounts.append("/tmp/.X11-unix")
         read_fd, write_fd = os.pipe()
         self._spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
                     pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -288,6 +303,12 @@ class World:
             "XDG_RUNTIME_DIR": f"{self.root}/runtime",
             "NO_AT_BRIDGE": "1",
             "LANG": "es_ES.UTF-8" if self._has_spanish() else "C.UTF-8",
+            # For a build with the sanitizers (ignored by any other): leak
+            # detection is off, since GTK's and WebKit's caches that live
+            # until exit would drown our own leaks; every other report
+            # fails the scenario (sanitizer_reports).
+            "ASAN_OPTIONS": "detect_leaks=0",
+            "UBSAN_OPTIONS": "print_stacktrace=1",
         }
         if not self.window_manager:
             return
@@ -332,8 +353,21 @@ class World:
     def launch(self, args=(), env=None, cwd=None):
         e = dict(self.env)
         e.update(env or {})
-        return App(self, self._spawn([self.binary, *args], env=e, cwd=cwd, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, text=True))
+        app = App(self, self._spawn([self.binary, *args], env=e, cwd=cwd, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, text=True))
+        self.apps.append(app)
+        return app
+
+    def sanitizer_reports(self):
+        """The sanitizer reports that any launch of the program wrote."""
+        reports = []
+        for app in self.apps:
+            if app.proc.poll() is not None:
+                app.drained.wait(WAIT)
+            for line in app.stderr().splitlines():
+                if any(mark in line for mark in SANITIZER_MARKS):
+                    reports.append(f"pid {app.proc.pid}: {line}")
+        return reports
 
     def x(self, *args):
         return subprocess.run(list(args), env=self.env, capture_output=True, text=True, timeout=WAIT)
@@ -358,11 +392,13 @@ class App:
         self.proc = proc
         self.window = None
         self._stderr = []
+        self.drained = threading.Event()
         threading.Thread(target=self._drain, daemon=True).start()
 
     def _drain(self):
         for line in self.proc.stderr:
             self._stderr.append(line)
+        self.drained.set()
 
     def stderr(self):
         return "".join(self._stderr)
@@ -480,6 +516,29 @@ class App:
             self.proc.send_signal(signal.SIGKILL)
             self.proc.wait()
 
+    def web_processes(self):
+        """The pids of the web processes among the program's descendants
+        (under the sandbox they are bubblewrap's children, not its own)."""
+        children = {}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
+                with open(f"/proc/{entry}/cmdline", "rb") as f:
+                    argv0 = f.read().split(b"\0", 1)[0].decode(errors="replace")
+            except (OSError, IndexError, ValueError):
+                continue
+            children.setdefault(parent, []).append((int(entry), argv0))
+        found, todo = [], [self.proc.pid]
+        while todo:
+            for pid, argv0 in children.get(todo.pop(), []):
+                todo.append(pid)
+                if os.path.basename(argv0) == "WebKitWebProcess":
+                    found.append(pid)
+        return found
+
     def criticals(self):
         return [l for l in self.stderr().splitlines() if "CRITICAL" in l]
 
@@ -533,5 +592,7 @@ def main(tests, on_request=(), world=None):
     def run_one(test):
         with (world or World)(opts.binary, opts.sitio) as w:
             test(w)
+            reports = w.sanitizer_reports()
+            expect(not reports, "sanitizer reports on standard error:\n" + "\n".join(reports))
 
     run_scenarios([(n, t) for n, t in [*tests, *on_request] if n in selected], run_one)

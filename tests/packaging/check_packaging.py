@@ -231,6 +231,9 @@ def deb(root, deb_dir, version):
         ("Section", bool(control("Section"))),
         ("Description", control("Description").splitlines()[0] == ident.description.rstrip(".")),
         ("Depends", {"libwebkit2gtk-4.1-0", "libgtk-3-0", "libc6"} <= set(depends)),
+        # The web process sandbox's helpers, named even where WebKit's own
+        # package happens to pull them in.
+        ("Depends", {"bubblewrap", "xdg-dbus-proxy"} <= set(depends)),
     ]
     for field, ok in cases:
         expect(ok, f"the package's {field} is wrong: {control(field)!r}")
