@@ -312,10 +312,32 @@ class World:
         }
         if not self.window_manager:
             return
-        self._spawn(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
-                                        capture_output=True, text=True).stdout.find("window id") >= 0,
-                 "openbox to manage the display", timeout=2 * WAIT)
+        self._window_manager()
+
+    def _window_manager(self):
+        """Starts openbox and waits until it manages the display. An openbox
+        that ends before it does is started once more; its output is kept for
+        the failure's message."""
+        log_path = os.path.join(self.root, "openbox.log")
+
+        def managed():
+            return subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                                  capture_output=True, text=True).stdout.find("window id") >= 0
+
+        for attempt in (1, 2):
+            with open(log_path, "ab") as log:
+                wm = self._spawn(["openbox", "--sm-disable"], env=self.env, stdout=log, stderr=log)
+            try:
+                wait_for(lambda: managed() or wm.poll() is not None, "openbox to manage the display",
+                         timeout=2 * WAIT)
+            except Failure:
+                with open(log_path, errors="replace") as log:
+                    raise Failure(f"openbox did not manage the display within {2 * WAIT:.0f}s; "
+                                  f"its output:\n{log.read()}") from None
+            if managed():
+                return
+        with open(log_path, errors="replace") as log:
+            raise Failure(f"openbox ended twice without managing the display; its output:\n{log.read()}")
 
     @staticmethod
     def _has_spanish():
