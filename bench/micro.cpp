@@ -2,10 +2,9 @@
 // decode included) and the URL parser on the web-platform-tests inputs.
 #include <benchmark/benchmark.h>
 
-#include <nlohmann/json.hpp>
-
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,8 +59,8 @@ void url_parse_wpt(benchmark::State& state) {
     }
   }
   state.counters["urls"] = double(cases.size());
-  state.counters["s_per_url"] =
-      benchmark::Counter(double(cases.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["s_per_url"] = benchmark::Counter(
+      double(cases.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(cases.size()));
 }
 BENCHMARK(url_parse_wpt)->Unit(benchmark::kMicrosecond);

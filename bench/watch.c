@@ -90,8 +90,7 @@ static char* text_property(Window w, Atom property, Atom wanted_type) {
   unsigned long n, after;
   unsigned char* data = NULL;
   char* text = NULL;
-  if (XGetWindowProperty(dpy, w, property, 0, 4096, False, wanted_type, &type, &format, &n, &after, &data) ==
-          Success &&
+  if (XGetWindowProperty(dpy, w, property, 0, 4096, False, wanted_type, &type, &format, &n, &after, &data) == Success &&
       data && format == 8)
     text = strndup((char*)data, n);
   if (data) XFree(data);
@@ -242,8 +241,7 @@ int main(int argc, char** argv) {
           win_w = wa.width;
           win_h = wa.height;
         }
-      } else if (ev.type == ConfigureNotify && win && ev.xconfigure.window == win &&
-                 ev.xconfigure.event == win) {
+      } else if (ev.type == ConfigureNotify && win && ev.xconfigure.window == win && ev.xconfigure.event == win) {
         win_w = ev.xconfigure.width;
         win_h = ev.xconfigure.height;
       } else if (ev.type == PropertyNotify && win && ev.xproperty.window == win && !seen_title &&

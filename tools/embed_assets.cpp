@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
     src << "\n};\n\n";
     table << "    Asset{\"/" << name << "\", kAsset" << i << "},\n";
   }
-  src << "constexpr Asset kTable[] = {\n" << table.str() << "};\n\n}  // namespace\n\n"
+  src << "constexpr Asset kTable[] = {\n"
+      << table.str() << "};\n\n}  // namespace\n\n"
       << "std::span<const Asset> embedded_assets() { return kTable; }\n\n}  // namespace quinar::content\n";
 
   std::ofstream out(argv[1], std::ios::binary);

@@ -2,13 +2,12 @@
 //   {"input": "...", "base": "..." | null}
 // and writes one line for each, in order: the URL's getters, or
 // {"failure":true}, or {"error":"..."} for a line that is no such request.
-#include "url/url.h"
-
-#include <nlohmann/json.hpp>
-
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+
+#include "url/url.h"
 
 namespace {
 

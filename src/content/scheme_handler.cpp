@@ -26,8 +26,8 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
     webkit_uri_scheme_request_finish_error(request, refused.get());
     return;
   }
-  Response answered = answer(embedded_assets(), scheme->scheme, webkit_uri_scheme_request_get_uri(request),
-                             scheme->allow_origin);
+  Response answered =
+      answer(embedded_assets(), scheme->scheme, webkit_uri_scheme_request_get_uri(request), scheme->allow_origin);
 
   const gsize length = answered.body.size();
   auto bytes = std::make_unique<std::vector<std::uint8_t>>(std::move(answered.body));

@@ -1,8 +1,8 @@
 #include "navigation/desktop_opener.h"
 
-#include "shell/glib_ptr.h"
-
 #include <gio/gio.h>
+
+#include "shell/glib_ptr.h"
 
 namespace quinar {
 

@@ -44,8 +44,7 @@ std::uint64_t milliseconds_since_epoch(std::chrono::system_clock::time_point tim
   return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
 }
 
-ExternalOpening::ExternalOpening(Clock clock, DesktopOpener opener,
-                                 std::atomic<std::uint64_t>& last_attempt_ms)
+ExternalOpening::ExternalOpening(Clock clock, DesktopOpener opener, std::atomic<std::uint64_t>& last_attempt_ms)
     : clock_(std::move(clock)), opener_(std::move(opener)), last_attempt_ms_(&last_attempt_ms) {}
 
 void ExternalOpening::open(const url::Url& target) const {

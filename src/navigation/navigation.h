@@ -3,13 +3,13 @@
 // leaving the application to the desktop. Pure: no GTK, no GLib.
 #pragma once
 
-#include "url/url.h"
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "url/url.h"
 
 namespace quinar {
 

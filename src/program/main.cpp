@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "program/driver_workaround.h"
 #include "fatal.h"
+#include "program/driver_workaround.h"
 #include "program/startup.h"
 
 int main(int argc, char** argv) {

@@ -1,18 +1,18 @@
 #include "program/startup.h"
 
-#include <memory>
-#include <variant>
-
 #include <gdk/gdk.h>
 #include <glib.h>
+
+#include <memory>
+#include <variant>
 
 #include "config.h"
 #include "fatal.h"
 #include "program/main_window_frame.h"
+#include "program/web_module_loader.h"
 #include "session/single_instance_service.h"
 #include "session/window_state_service.h"
 #include "shell/app.h"
-#include "program/web_module_loader.h"
 #include "shell/window.h"
 
 namespace quinar {
@@ -65,8 +65,7 @@ int run_application(std::vector<std::string> args) {
   shell::AppBuilder builder;
   // A second launch hands over and exits while the first service runs,
   // before the window state is read.
-  builder.service(std::make_unique<session::SingleInstanceService>(std::string(kConfig.identifier()),
-                                                                   std::move(args)));
+  builder.service(std::make_unique<session::SingleInstanceService>(std::string(kConfig.identifier()), std::move(args)));
   builder.service(std::make_unique<session::WindowStateService>());
   builder.setup(create_main_window());
 

@@ -10,9 +10,7 @@
 
 namespace quinar::session {
 
-std::string bus_name_for(std::string_view identifier) {
-  return std::string(identifier) + ".SingleInstance";
-}
+std::string bus_name_for(std::string_view identifier) { return std::string(identifier) + ".SingleInstance"; }
 
 std::string object_path_for(std::string_view bus_name) {
   std::string path(bus_name);
@@ -31,8 +29,7 @@ BusNames bus_names_for(std::string_view identifier) {
 
 bool is_valid_well_known_name(const std::string& name) {
   // The GLib checks stop at the first NUL; the name must not hide one.
-  return name.find('\0') == std::string::npos && g_dbus_is_name(name.c_str()) &&
-         !g_dbus_is_unique_name(name.c_str());
+  return name.find('\0') == std::string::npos && g_dbus_is_name(name.c_str()) && !g_dbus_is_unique_name(name.c_str());
 }
 
 bool is_valid_object_path(const std::string& path) {

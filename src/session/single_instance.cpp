@@ -55,10 +55,10 @@ void drop_empty_annotations(GDBusInterfaceInfo* interface) {
 }
 
 glib::Ref<GVariant> call_bus(GDBusConnection* connection, const char* method, GVariant* body,
-                    const GVariantType* reply_type, glib::Error& error) {
-  return glib::adopt(g_dbus_connection_call_sync(
-      connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
-      body, reply_type, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error.out()));
+                             const GVariantType* reply_type, glib::Error& error) {
+  return glib::adopt(g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                 "org.freedesktop.DBus", method, body, reply_type,
+                                                 G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error.out()));
 }
 
 // The launcher's token from Activate's platform data; a Wayland token first.
@@ -96,11 +96,9 @@ struct NameOwner::Impl {
 
   ~Impl() { shut_down(); }
 
-  static void on_activate_call(GDBusConnection*, const char*, const char*, const char*,
-                               const char* method, GVariant* parameters,
-                               GDBusMethodInvocation* invocation, gpointer self) {
-    if (g_strcmp0(method, kActivateMethod) != 0 ||
-        !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(a{sv})"))) {
+  static void on_activate_call(GDBusConnection*, const char*, const char*, const char*, const char* method,
+                               GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
+    if (g_strcmp0(method, kActivateMethod) != 0 || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(a{sv})"))) {
       g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
                                             "expected Activate(a{sv} platform_data)");
       return;
@@ -114,13 +112,11 @@ struct NameOwner::Impl {
     g_dbus_method_invocation_return_value(invocation, nullptr);
   }
 
-  static void on_method_call(GDBusConnection*, const char*, const char*, const char*,
-                             const char* method, GVariant* parameters,
-                             GDBusMethodInvocation* invocation, gpointer self) {
+  static void on_method_call(GDBusConnection*, const char*, const char*, const char*, const char* method,
+                             GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
     // GDBus has already matched the method and the "(ass)" signature against
     // the introspection data; this only guards against a change there.
-    if (g_strcmp0(method, kMethodName) != 0 ||
-        !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ass)"))) {
+    if (g_strcmp0(method, kMethodName) != 0 || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ass)"))) {
       g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
                                             "expected ExecuteCallback(as argv, s cwd)");
       return;
@@ -154,13 +150,12 @@ struct NameOwner::Impl {
     static const GDBusInterfaceVTable activate_vtable = {&Impl::on_activate_call, nullptr, nullptr, {}};
     context = glib::adopt(g_main_context_new());
     g_main_context_push_thread_default(context.get());
-    registration = g_dbus_connection_register_object(connection.get(), names.object_path.c_str(),
-                                                     node->interfaces[0], &vtable, this, nullptr,
-                                                     error.out());
+    registration = g_dbus_connection_register_object(connection.get(), names.object_path.c_str(), node->interfaces[0],
+                                                     &vtable, this, nullptr, error.out());
     if (registration != 0 && on_activate) {
-      activate_registration = g_dbus_connection_register_object(
-          connection.get(), names.object_path.c_str(), node->interfaces[1], &activate_vtable, this,
-          nullptr, error.out());
+      activate_registration =
+          g_dbus_connection_register_object(connection.get(), names.object_path.c_str(), node->interfaces[1],
+                                            &activate_vtable, this, nullptr, error.out());
     }
     g_main_context_pop_thread_default(context.get());
     if (registration == 0 || (on_activate && activate_registration == 0)) return false;
@@ -179,8 +174,7 @@ struct NameOwner::Impl {
     if (!connection) return;
     if (owns_name) {
       glib::Error ignored;
-      call_bus(connection.get(), "ReleaseName", g_variant_new("(s)", names.bus_name.c_str()),
-               nullptr, ignored);
+      call_bus(connection.get(), "ReleaseName", g_variant_new("(s)", names.bus_name.c_str()), nullptr, ignored);
       owns_name = false;
     }
     for (guint* id : {&registration, &activate_registration}) {
@@ -226,8 +220,8 @@ OwnResult own_name(const std::string& address, const BusNames& names, LaunchHand
   impl->on_activate = std::move(on_activate);
 
   glib::Error error;
-  impl->connection = glib::adopt(
-      g_dbus_connection_new_for_address_sync(address.c_str(), kBusFlags, nullptr, nullptr, error.out()));
+  impl->connection =
+      glib::adopt(g_dbus_connection_new_for_address_sync(address.c_str(), kBusFlags, nullptr, nullptr, error.out()));
   if (!impl->connection) {
     result.detail = error.message();
     return result;
@@ -238,8 +232,7 @@ OwnResult own_name(const std::string& address, const BusNames& names, LaunchHand
   }
   auto reply =
       call_bus(impl->connection.get(), "RequestName",
-               g_variant_new("(su)", names.bus_name.c_str(), guint32{kRequestNameFlags}),
-               G_VARIANT_TYPE("(u)"), error);
+               g_variant_new("(su)", names.bus_name.c_str(), guint32{kRequestNameFlags}), G_VARIANT_TYPE("(u)"), error);
   if (!reply) {
     result.detail = error.message();
     return result;
@@ -258,14 +251,12 @@ OwnResult own_name(const std::string& address, const BusNames& names, LaunchHand
   return result;
 }
 
-MaybeError forward_launch(const std::string& address, const BusNames& names,
-                                          const std::vector<std::string>& argv,
-                                          std::string_view cwd, int timeout_ms,
-                                          const std::optional<LaunchFeedback>& feedback) {
+MaybeError forward_launch(const std::string& address, const BusNames& names, const std::vector<std::string>& argv,
+                          std::string_view cwd, int timeout_ms, const std::optional<LaunchFeedback>& feedback) {
   if (auto invalid = check_bus_names(names)) return invalid;
   glib::Error error;
-  auto connection = glib::adopt(
-      g_dbus_connection_new_for_address_sync(address.c_str(), kBusFlags, nullptr, nullptr, error.out()));
+  auto connection =
+      glib::adopt(g_dbus_connection_new_for_address_sync(address.c_str(), kBusFlags, nullptr, nullptr, error.out()));
   if (!connection) return error.message();
 
   if (feedback) {
@@ -274,9 +265,8 @@ MaybeError forward_launch(const std::string& address, const BusNames& names,
     g_variant_builder_add(&data, "{sv}", platform_data_key(feedback->kind),
                           g_variant_new_string(to_utf8(feedback->id).c_str()));
     auto activated = glib::adopt(g_dbus_connection_call_sync(
-        connection.get(), names.bus_name.c_str(), names.object_path.c_str(), kActivateInterface,
-        kActivateMethod, g_variant_new("(a{sv})", &data), nullptr, G_DBUS_CALL_FLAGS_NONE, timeout_ms,
-        nullptr, error.out()));
+        connection.get(), names.bus_name.c_str(), names.object_path.c_str(), kActivateInterface, kActivateMethod,
+        g_variant_new("(a{sv})", &data), nullptr, G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, error.out()));
     // An older owner that knows only ExecuteCallback answers "unknown".
     const bool unknown = !activated && (g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) ||
                                         g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_INTERFACE) ||
@@ -295,8 +285,8 @@ MaybeError forward_launch(const std::string& address, const BusNames& names,
   GVariant* body = g_variant_new("(ass)", &list, to_utf8(cwd).c_str());
 
   auto reply = glib::adopt(g_dbus_connection_call_sync(
-      connection.get(), names.bus_name.c_str(), names.object_path.c_str(), kInterfaceName,
-      kMethodName, body, nullptr, G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, error.out()));
+      connection.get(), names.bus_name.c_str(), names.object_path.c_str(), kInterfaceName, kMethodName, body, nullptr,
+      G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, error.out()));
   glib::Error ignored;
   g_dbus_connection_close_sync(connection.get(), nullptr, ignored.out());
   if (!reply) return kForwardFailure + error.message();
@@ -310,9 +300,8 @@ std::string current_directory() {
 }
 
 StartResult start_single_instance(std::string_view identifier, const BusEnvironment& env,
-                                  const std::vector<std::string>& argv, std::string_view cwd,
-                                  LaunchHandler handler, ActivateHandler on_activate,
-                                  const std::optional<LaunchFeedback>& feedback) {
+                                  const std::vector<std::string>& argv, std::string_view cwd, LaunchHandler handler,
+                                  ActivateHandler on_activate, const std::optional<LaunchFeedback>& feedback) {
   StartResult result;
   const BusNames names = bus_names_for(identifier);
   const std::string address = session_bus_address(env);

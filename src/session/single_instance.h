@@ -68,18 +68,16 @@ struct OwnResult {
 OwnResult own_name(const std::string& address, const BusNames& names, LaunchHandler handler,
                    ActivateHandler on_activate = {});
 
-inline constexpr const char* kForwardFailure =
-    "failed to forward arguments to the running instance: ";
+inline constexpr const char* kForwardFailure = "failed to forward arguments to the running instance: ";
 
 // Calls ExecuteCallback on the name's owner and blocks for the answer. argv
 // and cwd are raw bytes, sent as UTF-8. Nothing once a method return came;
 // otherwise the failure text. timeout_ms -1 is GDBus's default (25 s). With
 // feedback it calls Activate instead, and ExecuteCallback only when the owner
 // does not know Activate.
-MaybeError forward_launch(const std::string& address, const BusNames& names,
-                                          const std::vector<std::string>& argv,
-                                          std::string_view cwd, int timeout_ms = -1,
-                                          const std::optional<LaunchFeedback>& feedback = std::nullopt);
+MaybeError forward_launch(const std::string& address, const BusNames& names, const std::vector<std::string>& argv,
+                          std::string_view cwd, int timeout_ms = -1,
+                          const std::optional<LaunchFeedback>& feedback = std::nullopt);
 
 // The working directory's raw bytes, or "" when it cannot be determined (for
 // example, it has been removed).
@@ -99,8 +97,8 @@ struct StartResult {
 };
 
 StartResult start_single_instance(std::string_view identifier, const BusEnvironment& env,
-                                  const std::vector<std::string>& argv, std::string_view cwd,
-                                  LaunchHandler handler, ActivateHandler on_activate = {},
+                                  const std::vector<std::string>& argv, std::string_view cwd, LaunchHandler handler,
+                                  ActivateHandler on_activate = {},
                                   const std::optional<LaunchFeedback>& feedback = std::nullopt);
 
 }  // namespace quinar::session

@@ -105,8 +105,9 @@ MaybeError SingleInstanceService::init(shell::App& app) {
   auto handler = [this, app = &app](std::vector<std::string> argv, std::string cwd) {
     if (on_second_launch_) on_second_launch_(*app, argv, cwd);
   };
-  auto on_activate = [app = &app, activate = bring_main_window_forward_for()](
-                         std::optional<LaunchFeedback> feedback) { activate(*app, feedback); };
+  auto on_activate = [app = &app, activate = bring_main_window_forward_for()](std::optional<LaunchFeedback> feedback) {
+    activate(*app, feedback);
+  };
   StartResult started = start_single_instance(identifier_, BusEnvironment::process(), argv_, current_directory(),
                                               std::move(handler), std::move(on_activate), this_launch_feedback());
   switch (started.kind) {

@@ -19,8 +19,8 @@ class NameOwner;
 
 // Runs on the D-Bus serving thread, never on the user-interface thread: it
 // must post anything that touches a window.
-using SecondLaunchCallback = std::function<void(
-    shell::App& app, const std::vector<std::string>& argv, const std::string& cwd)>;
+using SecondLaunchCallback =
+    std::function<void(shell::App& app, const std::vector<std::string>& argv, const std::string& cwd)>;
 
 // The program's reaction to a second launch: posts un-minimise, show and
 // focus of the window "main" to the user-interface thread, in that order,

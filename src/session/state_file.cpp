@@ -107,9 +107,7 @@ class TableReader final : public nlohmann::json_sax<Json> {
     return finish_record();
   }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
-  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
  private:
   enum class Where { Start, Top, RecordObject, RecordArray, Done };
@@ -138,8 +136,7 @@ class TableReader final : public nlohmann::json_sax<Json> {
       return true;
     }
     if (f.i32) {
-      if (value < std::numeric_limits<std::int32_t>::min() ||
-          value > std::numeric_limits<std::int32_t>::max()) {
+      if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
         return false;
       }
       record_.*f.i32 = static_cast<std::int32_t>(value);

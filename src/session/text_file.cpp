@@ -11,7 +11,6 @@
 #include <system_error>
 #include <utility>
 
-
 namespace quinar::session {
 
 namespace {

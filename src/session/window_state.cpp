@@ -26,8 +26,7 @@ bool inside(const MonitorArea& m, std::int64_t cx, std::int64_t cy) {
 bool touches(const MonitorArea& m, Position at, Size size) {
   const std::int64_t left = at.x, top = at.y;
   const std::int64_t right = left + size.width, bottom = top + size.height;
-  return inside(m, left, top) || inside(m, right, top) || inside(m, left, bottom) ||
-         inside(m, right, bottom);
+  return inside(m, left, top) || inside(m, right, top) || inside(m, left, bottom) || inside(m, right, bottom);
 }
 
 // Places the window at the remembered position, but only when the remembered
@@ -35,8 +34,7 @@ bool touches(const MonitorArea& m, Position at, Size size) {
 MaybeError restore_position(const WindowRecord& record, WindowOps& window) {
   // A maximised window's own position is the maximised one; the geometry to
   // return to on un-maximising is the one from before.
-  const Position target = record.maximized ? Position{record.prev_x, record.prev_y}
-                                           : Position{record.x, record.y};
+  const Position target = record.maximized ? Position{record.prev_x, record.prev_y} : Position{record.x, record.y};
   auto monitors = window.monitors();
   if (!monitors.ok()) return monitors.error();
   for (const MonitorArea& m : *monitors) {
@@ -118,8 +116,7 @@ MaybeError refresh_record(WindowRecord& record, WindowOps& window, std::uint32_t
   return std::nullopt;
 }
 
-WindowStates::WindowStates(StateTable table, std::uint32_t flags)
-    : flags_(flags), table_(std::move(table)) {}
+WindowStates::WindowStates(StateTable table, std::uint32_t flags) : flags_(flags), table_(std::move(table)) {}
 
 void WindowStates::window_created(const std::string& label, WindowOps& window) {
   // A failed restore leaves the rest to the window manager.
@@ -181,8 +178,7 @@ MaybeError WindowStates::record_current(const std::string& label, WindowOps& win
   for (const Reading& r : {Reading{kMaximized, &WindowOps::is_maximized, &WindowRecord::maximized},
                            Reading{kVisible, &WindowOps::is_visible, &WindowRecord::visible},
                            Reading{kDecorations, &WindowOps::is_decorated, &WindowRecord::decorated},
-                           Reading{kFullscreen, &WindowOps::is_fullscreen,
-                                   &WindowRecord::fullscreen}}) {
+                           Reading{kFullscreen, &WindowOps::is_fullscreen, &WindowRecord::fullscreen}}) {
     if (!(flags_ & r.flag)) continue;
     auto answer = (window.*r.query)();
     if (!answer.ok()) return answer.error();

@@ -43,8 +43,7 @@ StateTable load_state_table(const std::optional<std::string>& config_dir);
 // allow. The first failing query stops it and leaves the fields set so far.
 // A maximised, minimised or full-screen window keeps its earlier size and
 // position.
-MaybeError refresh_record(WindowRecord& record, shell::WindowOps& window,
-                               std::uint32_t flags);
+MaybeError refresh_record(WindowRecord& record, shell::WindowOps& window, std::uint32_t flags);
 
 // The operations of the window with this label, or null when no window has it.
 using WindowLookup = std::function<std::unique_ptr<shell::WindowOps>(const std::string& label)>;

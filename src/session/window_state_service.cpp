@@ -32,8 +32,7 @@ void WindowStateService::window_created(shell::App&, shell::Window& window) {
   states_->window_created(window.label(), ops);
 }
 
-void WindowStateService::window_event(shell::App&, shell::Window& window,
-                                      const WindowEvent& event) {
+void WindowStateService::window_event(shell::App&, shell::Window& window, const WindowEvent& event) {
   if (!states_) return;
   shell::GtkWindowOps ops(window);
   switch (event.kind) {

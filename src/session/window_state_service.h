@@ -20,14 +20,12 @@ class WindowStateService final : public shell::Service {
  public:
   // env: where the configuration home comes from. flags: the parts of the
   // state that are kept (all of them by default).
-  explicit WindowStateService(xdg::Environment env = xdg::Environment::process(),
-                              std::uint32_t flags = kAllStateFlags);
+  explicit WindowStateService(xdg::Environment env = xdg::Environment::process(), std::uint32_t flags = kAllStateFlags);
 
   // Loads the file; never fails.
   MaybeError init(shell::App& app) override;
   void window_created(shell::App& app, shell::Window& window) override;
-  void window_event(shell::App& app, shell::Window& window,
-                    const shell::WindowEvent& event) override;
+  void window_event(shell::App& app, shell::Window& window, const shell::WindowEvent& event) override;
   // Writes the file; a failure leaves the previous one and says nothing.
   void exit_notification(shell::App& app) override;
 

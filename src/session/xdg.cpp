@@ -32,8 +32,7 @@ std::optional<std::string> home_dir(const Environment& env) {
 
 namespace {
 
-std::optional<std::string> base_dir(const Environment& env, const char* variable,
-                                    const char* fallback) {
+std::optional<std::string> base_dir(const Environment& env, const char* variable, const char* fallback) {
   // A relative value is ignored, as the base-directory rules say.
   if (auto value = env.variable(variable); value && value->starts_with('/')) return value;
   auto home = home_dir(env);
@@ -43,13 +42,9 @@ std::optional<std::string> base_dir(const Environment& env, const char* variable
 
 }  // namespace
 
-std::optional<std::string> data_home(const Environment& env) {
-  return base_dir(env, "XDG_DATA_HOME", ".local/share");
-}
+std::optional<std::string> data_home(const Environment& env) { return base_dir(env, "XDG_DATA_HOME", ".local/share"); }
 
-std::optional<std::string> config_home(const Environment& env) {
-  return base_dir(env, "XDG_CONFIG_HOME", ".config");
-}
+std::optional<std::string> config_home(const Environment& env) { return base_dir(env, "XDG_CONFIG_HOME", ".config"); }
 
 std::optional<std::string> web_data_dir(const Environment& env) {
   // A data home that WebKit cannot be given is ignored, as a relative one is.

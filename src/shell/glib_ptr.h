@@ -39,11 +39,11 @@ struct RefTraits {
   static void unref(T* p) { g_object_unref(p); }
 };
 
-#define QUINAR_REF_TRAITS(Type, ref_fn, unref_fn)     \
-  template <>                                         \
-  struct RefTraits<Type> {                            \
-    static void ref(Type* p) { ref_fn(p); }           \
-    static void unref(Type* p) { unref_fn(p); }       \
+#define QUINAR_REF_TRAITS(Type, ref_fn, unref_fn) \
+  template <>                                     \
+  struct RefTraits<Type> {                        \
+    static void ref(Type* p) { ref_fn(p); }       \
+    static void unref(Type* p) { unref_fn(p); }   \
   }
 
 // A GVariant's floating reference is sunk when it is taken with ref().

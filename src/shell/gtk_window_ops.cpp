@@ -17,8 +17,7 @@ namespace {
 long to_logical(double device, int scale) { return std::lround(device / scale); }
 
 bool fits_int32(std::int64_t v) {
-  return v >= std::numeric_limits<std::int32_t>::min() &&
-         v <= std::numeric_limits<std::int32_t>::max();
+  return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
 }
 
 gboolean maximize_now(gpointer window) {
@@ -68,13 +67,9 @@ Result<bool> GtkWindowOps::is_maximized() { return state_.maximized(); }
 Result<bool> GtkWindowOps::is_minimized() { return state_.minimized(); }
 Result<bool> GtkWindowOps::is_fullscreen() { return state_.fullscreen(); }
 
-Result<bool> GtkWindowOps::is_visible() {
-  return static_cast<bool>(gtk_widget_is_visible(GTK_WIDGET(window_.get())));
-}
+Result<bool> GtkWindowOps::is_visible() { return static_cast<bool>(gtk_widget_is_visible(GTK_WIDGET(window_.get()))); }
 
-Result<bool> GtkWindowOps::is_decorated() {
-  return static_cast<bool>(gtk_window_get_decorated(window_.get()));
-}
+Result<bool> GtkWindowOps::is_decorated() { return static_cast<bool>(gtk_window_get_decorated(window_.get())); }
 
 Result<std::vector<MonitorArea>> GtkWindowOps::monitors() {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_.get()));
@@ -91,8 +86,8 @@ Result<std::vector<MonitorArea>> GtkWindowOps::monitors() {
     if (!fits_int32(x) || !fits_int32(y) || !fits_int32(w) || !fits_int32(h)) {
       return Result<std::vector<MonitorArea>>::failure("monitor geometry out of range");
     }
-    areas.push_back({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
-                     static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)});
+    areas.push_back({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(w),
+                     static_cast<std::int32_t>(h)});
   }
   return areas;
 }
@@ -113,10 +108,8 @@ MaybeError GtkWindowOps::set_size(Size size) {
   const int s = scale();
   const long width = to_logical(size.width, s), height = to_logical(size.height, s);
   // gtk_window_resize only warns about these; say so instead.
-  if (width < 1 || height < 1 || width > std::numeric_limits<int>::max() ||
-      height > std::numeric_limits<int>::max()) {
-    return "cannot resize the window to " + std::to_string(size.width) + "x" +
-           std::to_string(size.height);
+  if (width < 1 || height < 1 || width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max()) {
+    return "cannot resize the window to " + std::to_string(size.width) + "x" + std::to_string(size.height);
   }
   gtk_window_resize(window_.get(), static_cast<int>(width), static_cast<int>(height));
   return std::nullopt;

@@ -4,8 +4,7 @@
 
 namespace quinar::shell {
 
-Window::Window(App& app, std::string label, GtkWindow* window)
-    : app_(app), label_(std::move(label)), window_(window) {
+Window::Window(App& app, std::string label, GtkWindow* window) : app_(app), label_(std::move(label)), window_(window) {
   configure_ = {window_, g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this)};
   delete_ = {window_, g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this)};
   state_ = {window_, g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this)};

@@ -62,7 +62,7 @@ class Window {
   bool have_geometry_ = false;
   int last_x_ = 0, last_y_ = 0, last_w_ = 0, last_h_ = 0;
   int event_x_ = 0, event_y_ = 0;  // as the latest configure event gave it
-  guint move_timer_ = 0;  // a move waiting for its burst to end
+  guint move_timer_ = 0;           // a move waiting for its burst to end
   glib::Connection configure_, delete_, state_, destroy_;
 };
 

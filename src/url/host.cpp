@@ -1,12 +1,12 @@
 #include "url/host.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "url/idna.h"
 #include "url/path_rules.h"
 #include "url/percent_encode.h"
 #include "url/utf8.h"
-
-#include <algorithm>
-#include <utility>
 
 namespace quinar::url {
 namespace {
@@ -90,8 +90,8 @@ std::optional<std::uint32_t> parse_ipv4(std::string_view input) {
   while (true) {
     if (count == 4) return std::nullopt;
     const std::size_t dot = input.find('.', start);
-    const auto number = parse_ipv4_number(
-        input.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+    const auto number =
+        parse_ipv4_number(input.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
     if (!number) return std::nullopt;
     numbers[count++] = *number;
     if (dot == std::string_view::npos) break;
@@ -111,9 +111,7 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
   int piece_index = 0;
   int compress = -1;
   std::size_t p = 0;
-  const auto c = [&]() -> int {
-    return p < input.size() ? static_cast<unsigned char>(input[p]) : kEof;
-  };
+  const auto c = [&]() -> int { return p < input.size() ? static_cast<unsigned char>(input[p]) : kEof; };
   if (c() == ':') {
     if (p + 1 >= input.size() || input[p + 1] != ':') return std::nullopt;
     p += 2;

@@ -1,8 +1,8 @@
 #include "url/input.h"
 
-#include "url/utf8.h"
-
 #include <utility>
+
+#include "url/utf8.h"
 
 namespace quinar::url {
 namespace {

@@ -71,8 +71,7 @@ std::optional<Url> Parser::run() {
   for (std::ptrdiff_t p = 0;; ++p) {
     const int c = p < n ? static_cast<unsigned char>(in_[p]) : kEof;
     const bool special = url.special_;
-    const bool ends_authority =
-        c == kEof || c == '/' || c == '?' || c == '#' || (special && c == '\\');
+    const bool ends_authority = c == kEof || c == '/' || c == '?' || c == '#' || (special && c == '\\');
     switch (state) {
       case State::SchemeStart:
         if (is_ascii_alpha(c)) {
@@ -205,8 +204,8 @@ std::optional<Url> Parser::run() {
               password_token_seen = true;
               continue;
             }
-            append_percent_encoded(password_token_seen ? url.password_ : url.username_,
-                                   static_cast<unsigned char>(cp), EncodeSet::Userinfo);
+            append_percent_encoded(password_token_seen ? url.password_ : url.username_, static_cast<unsigned char>(cp),
+                                   EncodeSet::Userinfo);
           }
           buffer.clear();
         } else if (ends_authority) {
@@ -305,8 +304,7 @@ std::optional<Url> Parser::run() {
           if (base_ != nullptr && base_->scheme_ == "file") {
             url.host_ = base_->host_;
             const std::string_view first = base_->first_segment();
-            if (!starts_with_windows_drive_letter(in_.substr(p)) &&
-                is_normalized_windows_drive_letter(first)) {
+            if (!starts_with_windows_drive_letter(in_.substr(p)) && is_normalized_windows_drive_letter(first)) {
               url.path_.push_back('/');
               url.path_ += first;
             }
@@ -423,8 +421,6 @@ std::optional<Url> Parser::run() {
   return url;
 }
 
-std::optional<Url> parse(std::string_view input, const Url* base) {
-  return Parser(input, base).run();
-}
+std::optional<Url> parse(std::string_view input, const Url* base) { return Parser(input, base).run(); }
 
 }  // namespace quinar::url

@@ -5,9 +5,7 @@
 namespace quinar::url {
 namespace {
 
-constexpr unsigned char bit(EncodeSet set) {
-  return static_cast<unsigned char>(1u << static_cast<unsigned>(set));
-}
+constexpr unsigned char bit(EncodeSet set) { return static_cast<unsigned char>(1u << static_cast<unsigned>(set)); }
 
 // One byte of set membership per input byte; each set includes the ones it
 // is built on, as the URL Standard defines them.
@@ -21,8 +19,7 @@ constexpr std::array<unsigned char, 256> make_table() {
   for (int b = 0; b < 256; ++b) {
     if (b < 0x20 || b > 0x7E) table[b] = 0xFF;  // in every set
   }
-  add(" \"<>", {EncodeSet::Fragment, EncodeSet::Query, EncodeSet::SpecialQuery, EncodeSet::Path,
-                EncodeSet::Userinfo});
+  add(" \"<>", {EncodeSet::Fragment, EncodeSet::Query, EncodeSet::SpecialQuery, EncodeSet::Path, EncodeSet::Userinfo});
   add("`", {EncodeSet::Fragment, EncodeSet::Path, EncodeSet::Userinfo});
   add("#", {EncodeSet::Query, EncodeSet::SpecialQuery, EncodeSet::Path, EncodeSet::Userinfo});
   add("'", {EncodeSet::SpecialQuery});

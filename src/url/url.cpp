@@ -1,9 +1,9 @@
 #include "url/url.h"
 
-#include "url/path_rules.h"
-
 #include <array>
 #include <utility>
+
+#include "url/path_rules.h"
 
 namespace quinar::url {
 namespace {
@@ -45,8 +45,7 @@ void Url::set_scheme(std::string scheme) {
 
 void Url::shorten_path() {
   // A lone drive letter stays: "file:///C:/.." is "file:///C:".
-  if (scheme_ == "file" && path_.size() == 3 &&
-      is_normalized_windows_drive_letter(std::string_view(path_).substr(1))) {
+  if (scheme_ == "file" && path_.size() == 3 && is_normalized_windows_drive_letter(std::string_view(path_).substr(1))) {
     return;
   }
   const std::size_t slash = path_.rfind('/');

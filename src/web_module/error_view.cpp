@@ -23,11 +23,20 @@ std::string escape_html(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -51,8 +60,8 @@ std::optional<Trouble> trouble_of_failed_load(const LoadError& error) {
   const std::string_view domain = error.domain;
   if (domain == "WebKitNetworkError") {
     switch (error.code) {
-      case WEBKIT_NETWORK_ERROR_CANCELLED:          // replaced by another navigation, or stopped
-      case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL:   // an address that is no page at all
+      case WEBKIT_NETWORK_ERROR_CANCELLED:         // replaced by another navigation, or stopped
+      case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL:  // an address that is no page at all
       case WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST:
         return std::nullopt;
       default:
@@ -80,9 +89,10 @@ Wording wording_of(Trouble trouble) {
               ButtonAction::Retry};
     case Trouble::Certificate:
       // Never a way past it: only asking again, which checks again.
-      return {"La conexión con Quinar no es segura: el certificado del sitio no es válido, así que Quinar no lo "
-              "abrirá.",
-              "Reintentar", ButtonAction::Retry};
+      return {
+          "La conexión con Quinar no es segura: el certificado del sitio no es válido, así que Quinar no lo "
+          "abrirá.",
+          "Reintentar", ButtonAction::Retry};
     case Trouble::Crashed:
       break;
   }

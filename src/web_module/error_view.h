@@ -10,10 +10,10 @@ namespace quinar {
 
 // What went wrong, in the terms the view tells the user.
 enum class Trouble {
-  NoConnection,   // no network: the site's name or route cannot be reached
-  NotAnswering,   // the network works but the site does not answer
-  Certificate,    // the site's certificate is not trusted
-  Crashed,        // the web process died twice in a short time
+  NoConnection,  // no network: the site's name or route cannot be reached
+  NotAnswering,  // the network works but the site does not answer
+  Certificate,   // the site's certificate is not trusted
+  Crashed,       // the web process died twice in a short time
 };
 
 // A failed load as the web view reports it: the error's domain (the name of

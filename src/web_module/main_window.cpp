@@ -10,19 +10,19 @@
 #include "content/scheme_handler.h"
 #include "navigation/desktop_opener.h"
 #include "navigation/navigation.h"
+#include "session/webkit_path.h"
 #include "session/xdg.h"
-#include "web_module/page_script.h"
-#include "url/url.h"
-#include "web_module/web_view_policy.h"
 #include "shell/glib_ptr.h"
-#include "web_module/web_view_defaults.h"
-#include "web_module/web_view_recovery.h"
-#include "web_module/page_fullscreen.h"
+#include "url/url.h"
 #include "web_module/page_controls.h"
+#include "web_module/page_fullscreen.h"
+#include "web_module/page_script.h"
+#include "web_module/sandbox_gate.h"
 #include "web_module/settings_store.h"
 #include "web_module/site_permissions.h"
-#include "session/webkit_path.h"
-#include "web_module/sandbox_gate.h"
+#include "web_module/web_view_defaults.h"
+#include "web_module/web_view_policy.h"
+#include "web_module/web_view_recovery.h"
 
 namespace quinar {
 
@@ -45,9 +45,9 @@ Result<glib::Ref<WebKitWebContext>> make_context() {
                                                           std::strerror(errno));
     }
     const std::string text = webkit_path(*dir).value_or(*dir);
-    manager = glib::adopt(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER,
-                                                                   "base-data-directory", text.c_str(),
-                                                                   "base-cache-directory", text.c_str(), nullptr)));
+    manager = glib::adopt(
+        WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", text.c_str(),
+                                                 "base-cache-directory", text.c_str(), nullptr)));
   } else if (!webkit_path(g_get_user_data_dir()) || !webkit_path(g_get_user_cache_dir())) {
     // WebKit's own default location is under these; it could not use them
     // and would write into the current folder. Keep nothing instead.
@@ -99,13 +99,13 @@ MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks) {
                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
   webkit_user_content_manager_add_script(scripts.get(), script.get());
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
-                                            "user-content-manager", scripts.get(), nullptr));
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager", scripts.get(), nullptr));
   apply_web_view_defaults(view);
   const ExternalOpening opening(std::chrono::system_clock::now, open_on_desktop);
-  install_navigation_policy(view, std::make_unique<NavigationPolicy>(
-                                      std::move(*site), std::string(kConfig.local_scheme()),
-                                      [opening](const url::Url& target) { opening.open(target); }));
+  install_navigation_policy(
+      view, std::make_unique<NavigationPolicy>(std::move(*site), std::string(kConfig.local_scheme()),
+                                               [opening](const url::Url& target) { opening.open(target); }));
   install_recovery(view, std::string(kConfig.sitio()), std::string(kConfig.local_scheme()));
   webkit_web_view_set_background_color(view, &kBackground);
   follow_page_fullscreen(view, hooks);

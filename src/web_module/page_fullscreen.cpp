@@ -19,9 +19,9 @@ gboolean on_leave(WebKitWebView*, gpointer hooks) {
 
 void connect(WebKitWebView* view, const char* signal, GCallback handler, const WindowHooks& hooks) {
   // The copy lives exactly as long as the handler, which lives as long as the view.
-  g_signal_connect_data(view, signal, handler, new WindowHooks(hooks),
-                        [](gpointer data, GClosure*) { delete static_cast<WindowHooks*>(data); },
-                        GConnectFlags(0));
+  g_signal_connect_data(
+      view, signal, handler, new WindowHooks(hooks),
+      [](gpointer data, GClosure*) { delete static_cast<WindowHooks*>(data); }, GConnectFlags(0));
 }
 
 }  // namespace

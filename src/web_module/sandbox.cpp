@@ -30,8 +30,8 @@ std::vector<std::string> probe_command(const std::string& bubblewrap) {
   // The whole root read-only is enough to find `true`; what can fail is
   // creating the namespaces and mounting /proc and /dev in them, as
   // container runtimes that forbid nested namespaces do.
-  return {bubblewrap, "--ro-bind", "/", "/", "--unshare-all", "--die-with-parent",
-          "--proc", "/proc", "--dev", "/dev", "true"};
+  return {bubblewrap, "--ro-bind", "/",     "/",    "--unshare-all", "--die-with-parent",
+          "--proc",   "/proc",     "--dev", "/dev", "true"};
 }
 
 std::optional<std::string> failure(const ProbeResult& result) {
@@ -40,8 +40,8 @@ std::optional<std::string> failure(const ProbeResult& result) {
     return std::string(kBubblewrap) + " cannot be run (install bubblewrap): " + one_line(*result.spawn_error);
   }
   if (result.exit_status == 0) return std::nullopt;
-  std::string what = std::string(kBubblewrap) + " cannot create the sandbox (exit status " +
-                     std::to_string(result.exit_status) + ")";
+  std::string what =
+      std::string(kBubblewrap) + " cannot create the sandbox (exit status " + std::to_string(result.exit_status) + ")";
   const std::string errors = one_line(result.errors);
   return errors.empty() ? what : what + ": " + errors;
 }

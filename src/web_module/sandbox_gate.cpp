@@ -14,14 +14,14 @@ namespace quinar::sandbox {
 void start_when_sandboxed(GtkWindow* window, std::function<void()> start) {
   const bool in_flatpak = g_file_test("/.flatpak-info", G_FILE_TEST_EXISTS);
   if (plan(g_getenv(kDisableVariable), in_flatpak) == Plan::kTrust) return start();
-  probe(kBubblewrap, kDbusProxy, [window = glib::Ref<GtkWindow>::ref(window), start = std::move(start)](
-                                     std::optional<std::string> failed) {
-    // A window closed meanwhile has no content left: nothing to start.
-    if (!gtk_bin_get_child(GTK_BIN(window.get()))) return;
-    if (!failed) return start();
-    std::fputs(report(*failed).c_str(), stderr);
-    show_failure(window.get(), message());
-  });
+  probe(kBubblewrap, kDbusProxy,
+        [window = glib::Ref<GtkWindow>::ref(window), start = std::move(start)](std::optional<std::string> failed) {
+          // A window closed meanwhile has no content left: nothing to start.
+          if (!gtk_bin_get_child(GTK_BIN(window.get()))) return;
+          if (!failed) return start();
+          std::fputs(report(*failed).c_str(), stderr);
+          show_failure(window.get(), message());
+        });
 }
 
 }  // namespace quinar::sandbox

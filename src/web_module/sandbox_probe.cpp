@@ -33,7 +33,7 @@ void finished(GObject*, GAsyncResult* result, gpointer data) {
   } else {
     GSubprocess* process = running->process.get();
     seen.exit_status = g_subprocess_get_if_exited(process) ? g_subprocess_get_exit_status(process)
-                                                            : 128 + g_subprocess_get_term_sig(process);
+                                                           : 128 + g_subprocess_get_term_sig(process);
     if (err) seen.errors = err;
   }
   running->done(failure(seen));
@@ -52,8 +52,7 @@ void probe(const std::string& bubblewrap, const std::string& dbus_proxy, ProbeDo
   argv.push_back(nullptr);
   glib::Error error;
   auto process = glib::adopt(g_subprocess_newv(
-      argv.data(), GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_PIPE),
-      error.out()));
+      argv.data(), GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_PIPE), error.out()));
   if (!process) {
     seen.spawn_error = error.message();
     return done(failure(seen));

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "config.h"
+#include "shell/glib_ptr.h"
 #include "web_module/permission_bar.h"
 #include "web_module/permission_rules.h"
-#include "shell/glib_ptr.h"
 
 namespace quinar::web {
 
@@ -42,8 +42,8 @@ void on_initialize_notifications(WebKitWebContext* context, gpointer view) {
 
 gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
   auto* self = static_cast<SitePermissions*>(data);
-  const auto kind = WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request) ? PermissionKind::kNotifications
-                                                                       : PermissionKind::kOther;
+  const auto kind =
+      WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request) ? PermissionKind::kNotifications : PermissionKind::kOther;
   switch (decide_permission(kind, showing_site(view, *self->settings), self->settings->get().notifications)) {
     case PermissionAnswer::kAsk:
       self->bar->ask(request);
@@ -90,8 +90,7 @@ void on_notification_clicked(WebKitNotification*, gpointer window) {
 gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification, gpointer data) {
   auto* self = static_cast<SitePermissions*>(data);
   // The handler goes with whichever of the two is finalised first.
-  g_signal_connect_object(notification, "clicked", G_CALLBACK(on_notification_clicked), self->window,
-                          GConnectFlags(0));
+  g_signal_connect_object(notification, "clicked", G_CALLBACK(on_notification_clicked), self->window, GConnectFlags(0));
   return FALSE;  // WebKit delivers it to the desktop's notification service
 }
 
@@ -110,19 +109,17 @@ GtkWidget* install_site_permissions(WebKitWebContext* context, WebKitWebView* vi
   // WebKit's delivery names the program to the notification service with
   // this; the desktop-entry hint it adds (the program name) gives the icon.
   g_set_application_name(std::string(kConfig.product_name()).c_str());
-  PermissionBar* bar = PermissionBar::create([settings](NotificationDecision decision) {
-    settings->set_notifications(decision);
-  });
+  PermissionBar* bar =
+      PermissionBar::create([settings](NotificationDecision decision) { settings->set_notifications(decision); });
   auto* self = new SitePermissions{std::move(settings), bar, window};
-  g_object_set_data_full(G_OBJECT(view), kDataKey, self,
-                         [](gpointer p) { delete static_cast<SitePermissions*>(p); });
+  g_object_set_data_full(G_OBJECT(view), kDataKey, self, [](gpointer p) { delete static_cast<SitePermissions*>(p); });
   // The view owns the state of its handlers; the context's handler goes
   // with the view.
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), self);
   g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query_permission), self);
   g_signal_connect(view, "show-notification", G_CALLBACK(on_show_notification), self);
-  g_signal_connect_object(context, "initialize-notification-permissions", G_CALLBACK(on_initialize_notifications),
-                          view, GConnectFlags(0));
+  g_signal_connect_object(context, "initialize-notification-permissions", G_CALLBACK(on_initialize_notifications), view,
+                          GConnectFlags(0));
 
   return bar->widget();
 }

@@ -1,7 +1,6 @@
 #include "web_module/site_settings.h"
 
 #include <nlohmann/json.hpp>
-
 #include <set>
 #include <vector>
 

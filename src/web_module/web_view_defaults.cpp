@@ -38,8 +38,8 @@ gboolean on_button(GtkWidget* widget, GdkEventButton* event, gpointer data) {
       .shift = (mods & GDK_SHIFT_MASK) != 0,
       .alt = (mods & GDK_MOD1_MASK) != 0,
   });
-  webkit_web_view_evaluate_javascript(view, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr,
-                                      nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(view, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
   return TRUE;  // WebKit never sees these buttons
 }
 

@@ -61,8 +61,7 @@ void watch_network(WebKitWebView* view, Recovery& state) {
 bool show_error_view(WebKitWebView* view, Recovery& state, const char* address, Trouble trouble) {
   const auto page = content::lookup(content::embedded_assets(), kErrorViewPath);
   if (!page) return false;
-  const auto html =
-      fill_error_view({reinterpret_cast<const char*>(page->data()), page->size()}, wording_of(trouble));
+  const auto html = fill_error_view({reinterpret_cast<const char*>(page->data()), page->size()}, wording_of(trouble));
   if (!html) return false;
   state.failed_address = address;
   state.own_load_pending = true;

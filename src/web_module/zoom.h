@@ -6,8 +6,8 @@
 namespace quinar::web {
 
 // From 30 % to 300 %, the steps browsers use.
-inline constexpr std::array<double, 14> kZoomSteps = {0.3, 0.5, 0.67, 0.8, 0.9, 1.0, 1.1,
-                                                      1.2, 1.33, 1.5, 1.7, 2.0, 2.4, 3.0};
+inline constexpr std::array<double, 14> kZoomSteps = {0.3, 0.5,  0.67, 0.8, 0.9, 1.0, 1.1,
+                                                      1.2, 1.33, 1.5,  1.7, 2.0, 2.4, 3.0};
 inline constexpr double kDefaultZoom = 1.0;
 
 // The step nearest to `level`; levels outside the range go to its ends.

@@ -1,5 +1,6 @@
 #include "content/local_scheme.h"
 
+#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,7 +8,6 @@
 #include <string>
 
 #include "content/assets.h"
-#include <brotli/encode.h>
 
 namespace quinar::content {
 namespace {
@@ -115,8 +115,8 @@ std::vector<std::uint8_t> compress(const std::string& text) {
 // A table of our own shows the order of the four candidates; each entry
 // that hits is removed to reveal the next one.
 TEST(LocalScheme, TriesPathThenHtmlThenFolderIndexThenStartPage) {
-  const auto a = compress("<p>path"), b = compress("<p>html"), c = compress("<p>folder"),
-             d = compress("plain start"), e = compress("\x89PNG");
+  const auto a = compress("<p>path"), b = compress("<p>html"), c = compress("<p>folder"), d = compress("plain start"),
+             e = compress("\x89PNG");
   std::vector<Asset> table = {{"/x", a}, {"/x.html", b}, {"/x/index.html", c}, {"/index.html", d}, {"/i.png", e}};
   for (const char* expected : {"<p>path", "<p>html", "<p>folder"}) {
     EXPECT_EQ(body_of(answer(table, "quinar", "quinar://localhost/x/", kOrigin)), expected);

@@ -21,17 +21,16 @@ TEST_P(SchemeAccess, AnswersOnlyItsOwnOrigin) {
   EXPECT_EQ(may_answer(GetParam().origin_header, "quinar://localhost"), GetParam().answered);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Content, SchemeAccess,
-    ::testing::Values(AccessCase{"NavigationWithoutOrigin", std::nullopt, true},
-                      AccessCase{"OwnPage", "quinar://localhost", true},
-                      AccessCase{"TheSite", "https://quinar.tesbra.com", false},
-                      AccessCase{"OpaqueOrigin", "null", false},
-                      AccessCase{"EmptyHeader", "", false},
-                      AccessCase{"OwnSchemeOtherHost", "quinar://evil", false},
-                      AccessCase{"OwnOriginWithPort", "quinar://localhost:1", false},
-                      AccessCase{"OwnOriginAsPrefix", "quinar://localhost.evil", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Content, SchemeAccess,
+                         ::testing::Values(AccessCase{"NavigationWithoutOrigin", std::nullopt, true},
+                                           AccessCase{"OwnPage", "quinar://localhost", true},
+                                           AccessCase{"TheSite", "https://quinar.tesbra.com", false},
+                                           AccessCase{"OpaqueOrigin", "null", false},
+                                           AccessCase{"EmptyHeader", "", false},
+                                           AccessCase{"OwnSchemeOtherHost", "quinar://evil", false},
+                                           AccessCase{"OwnOriginWithPort", "quinar://localhost:1", false},
+                                           AccessCase{"OwnOriginAsPrefix", "quinar://localhost.evil", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quinar::content

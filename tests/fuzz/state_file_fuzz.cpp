@@ -2,13 +2,13 @@
 // without a crash or a sanitizer report, and every table that is accepted
 // must write to a text that reads back to the same table and writes again to
 // the same text.
-#include "session/state_file.h"
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+
+#include "session/state_file.h"
 
 namespace {
 
@@ -17,8 +17,7 @@ using quinar::session::parse_state_file;
 
 [[noreturn]] void fail(const char* what, std::string_view input, std::string_view written) {
   std::fprintf(stderr, "%s\n  input (%zu bytes): %.*s\n  written: %.*s\n", what, input.size(),
-               static_cast<int>(input.size()), input.data(), static_cast<int>(written.size()),
-               written.data());
+               static_cast<int>(input.size()), input.data(), static_cast<int>(written.size()), written.data());
   std::abort();
 }
 

@@ -1,7 +1,5 @@
 // libFuzzer target for the URL parser: whatever parses must serialise to an
 // href that parses back to the same href, and every getter must work on it.
-#include "url/url.h"
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,13 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "url/url.h"
+
 namespace {
 
 using quinar::url::Url;
 
 [[noreturn]] void fail(const char* what, std::string_view input, const std::string& href) {
-  std::fprintf(stderr, "%s\n  input: %.*s\n  href:  %s\n", what, static_cast<int>(input.size()),
-               input.data(), href.c_str());
+  std::fprintf(stderr, "%s\n  input: %.*s\n  href:  %s\n", what, static_cast<int>(input.size()), input.data(),
+               href.c_str());
   std::abort();
 }
 
@@ -26,10 +26,9 @@ void check(std::string_view input, const std::optional<Url>& url) {
   if (!again) fail("the href of a parsed URL does not parse", input, href);
   if (again->href() != href) fail("the href changes when parsed again", input, again->href());
   if (*again != *url) fail("the href parses to a different record", input, href);
-  std::size_t total = url->origin().size() + url->protocol().size() + url->username().size() +
-                      url->password().size() + url->host().size() + url->hostname().size() +
-                      url->port().size() + url->pathname().size() + url->search().size() +
-                      url->hash().size();
+  std::size_t total = url->origin().size() + url->protocol().size() + url->username().size() + url->password().size() +
+                      url->host().size() + url->hostname().size() + url->port().size() + url->pathname().size() +
+                      url->search().size() + url->hash().size();
   // Keeps the getters from being optimised away.
   volatile std::size_t sink = total;
   (void)sink;

@@ -34,8 +34,8 @@ system_clock::time_point at(long long ms) { return system_clock::time_point(mill
 class Policy {
  public:
   Policy()
-      : opening_([this] { return at(now_ms_ += 2000); },
-                 [this](const std::string& uri) { opened.push_back(uri); }, last_attempt_),
+      : opening_([this] { return at(now_ms_ += 2000); }, [this](const std::string& uri) { opened.push_back(uri); },
+                 last_attempt_),
         policy_(parse_or_die(kSite), kLocalScheme, [this](const url::Url& u) {
           handed_out.push_back(u.href());
           opening_.open(u);
@@ -95,8 +95,8 @@ const NavigationCase kSameSite[] = {
     {"UserInfo", "https://someone@quinar.tesbra.com/app/", A, nullptr, false},
     // Fullwidth letters map to the same ASCII host.
     {"FullwidthHostLetters",
-     "https://\xEF\xBD\x91\xEF\xBD\x95\xEF\xBD\x89\xEF\xBD\x8E\xEF\xBD\x81\xEF\xBD\x92.tesbra.com/app/", A,
-     nullptr, false},
+     "https://\xEF\xBD\x91\xEF\xBD\x95\xEF\xBD\x89\xEF\xBD\x8E\xEF\xBD\x81\xEF\xBD\x92.tesbra.com/app/", A, nullptr,
+     false},
     {"DotDotIntoTheSite", "https://quinar.tesbra.com/x/../app/y", A, nullptr, false},
     {"SingleDotSegment", "https://quinar.tesbra.com/app/./y", A, nullptr, false},
     // Query and fragment play no part.
@@ -174,12 +174,9 @@ TEST(NewWindowDecision, AlwaysRefusesAndHandsTheAddressOut) {
     const char* target;
     bool opened;
   } cases[] = {
-      {"https://quinar.tesbra.com/app/x", true},
-      {"https://other.example/", true},
-      {"mailto:soporte@tesbra.com", true},
-      {"about:blank", false},
-      {"quinar://localhost/index.html", false},
-      {"data:text/plain,x", false},
+      {"https://quinar.tesbra.com/app/x", true}, {"https://other.example/", true},
+      {"mailto:soporte@tesbra.com", true},       {"about:blank", false},
+      {"quinar://localhost/index.html", false},  {"data:text/plain,x", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
@@ -264,9 +261,8 @@ TEST_F(Gap, HandsOutTheFullText) {
 TEST_F(Gap, RefusedSchemesNeverTouchTheClock) {
   attempt(9'000, "https://a.example/");
   for (const char* target : {"data:text/plain,x", "file:///tmp/x", "javascript:void(0)", "about:blank",
-                             "ftp://files.example/x", "ws://h/", "tel:+34600000000",
-                             "mailto:a@b.example?subject=hola", "mailto:a@b.example?",
-                             "mailto:a@b.example#x", "quinar://localhost/"}) {
+                             "ftp://files.example/x", "ws://h/", "tel:+34600000000", "mailto:a@b.example?subject=hola",
+                             "mailto:a@b.example?", "mailto:a@b.example#x", "quinar://localhost/"}) {
     SCOPED_TRACE(target);
     attempt(20'000, target);
   }
@@ -280,8 +276,7 @@ TEST_F(Gap, RefusedSchemesNeverTouchTheClock) {
 TEST(ExternalOpening, ConcurrentAttemptsOpenOnce) {
   std::atomic<std::uint64_t> last_attempt{0};
   std::atomic<int> opened{0};
-  const ExternalOpening opening([] { return at(1'000'000); }, [&](const std::string&) { ++opened; },
-                                last_attempt);
+  const ExternalOpening opening([] { return at(1'000'000); }, [&](const std::string&) { ++opened; }, last_attempt);
   const url::Url target = parse_or_die("https://a.example/");
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i) {

@@ -26,18 +26,17 @@ TEST_P(FullscreenKeyTest, TogglesOnPlainF11Only) {
 
 INSTANTIATE_TEST_SUITE_P(
     Program, FullscreenKeyTest,
-    ::testing::Values(
-        KeyCase{"F11Enters", GDK_KEY_F11, 0, false, FullscreenKey::Enter},
-        KeyCase{"F11Leaves", GDK_KEY_F11, 0, true, FullscreenKey::Leave},
-        // Caps Lock, Num Lock (Mod2) and mouse buttons held are not chords.
-        KeyCase{"LocksAndButtonsIgnored", GDK_KEY_F11, GDK_LOCK_MASK | GDK_MOD2_MASK | GDK_BUTTON1_MASK, true,
-                FullscreenKey::Leave},
-        KeyCase{"CtrlF11IsThePages", GDK_KEY_F11, GDK_CONTROL_MASK, false, FullscreenKey::None},
-        KeyCase{"ShiftF11IsThePages", GDK_KEY_F11, GDK_SHIFT_MASK, true, FullscreenKey::None},
-        KeyCase{"AltF11IsThePages", GDK_KEY_F11, GDK_MOD1_MASK, false, FullscreenKey::None},
-        KeyCase{"SuperF11IsTheDesktops", GDK_KEY_F11, GDK_SUPER_MASK, false, FullscreenKey::None},
-        KeyCase{"EscapeIsLeftToThePage", GDK_KEY_Escape, 0, true, FullscreenKey::None},
-        KeyCase{"F10IsThePages", GDK_KEY_F10, 0, false, FullscreenKey::None}),
+    ::testing::Values(KeyCase{"F11Enters", GDK_KEY_F11, 0, false, FullscreenKey::Enter},
+                      KeyCase{"F11Leaves", GDK_KEY_F11, 0, true, FullscreenKey::Leave},
+                      // Caps Lock, Num Lock (Mod2) and mouse buttons held are not chords.
+                      KeyCase{"LocksAndButtonsIgnored", GDK_KEY_F11, GDK_LOCK_MASK | GDK_MOD2_MASK | GDK_BUTTON1_MASK,
+                              true, FullscreenKey::Leave},
+                      KeyCase{"CtrlF11IsThePages", GDK_KEY_F11, GDK_CONTROL_MASK, false, FullscreenKey::None},
+                      KeyCase{"ShiftF11IsThePages", GDK_KEY_F11, GDK_SHIFT_MASK, true, FullscreenKey::None},
+                      KeyCase{"AltF11IsThePages", GDK_KEY_F11, GDK_MOD1_MASK, false, FullscreenKey::None},
+                      KeyCase{"SuperF11IsTheDesktops", GDK_KEY_F11, GDK_SUPER_MASK, false, FullscreenKey::None},
+                      KeyCase{"EscapeIsLeftToThePage", GDK_KEY_Escape, 0, true, FullscreenKey::None},
+                      KeyCase{"F10IsThePages", GDK_KEY_F10, 0, false, FullscreenKey::None}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The single-instance names, address rules and UTF-8 conversion, which need
 // no bus.
+#include "session/bus_names.h"
+
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +11,6 @@
 #include <map>
 #include <string>
 
-#include "session/bus_names.h"
 #include "session/single_instance.h"
 
 namespace quinar::session {
@@ -24,8 +25,7 @@ TEST(BusNames, DerivedFromIdentifier) {
   const Case cases[] = {
       {"com.tesbra.quinar", "com.tesbra.quinar.SingleInstance", "/com/tesbra/quinar/SingleInstance"},
       // Only the object path trades "-" for "_".
-      {"com.example.my-app", "com.example.my-app.SingleInstance",
-       "/com/example/my_app/SingleInstance"},
+      {"com.example.my-app", "com.example.my-app.SingleInstance", "/com/example/my_app/SingleInstance"},
       {"org.a-b.c-d-e", "org.a-b.c-d-e.SingleInstance", "/org/a_b/c_d_e/SingleInstance"},
       {"quinar", "quinar.SingleInstance", "/quinar/SingleInstance"},
       {"", ".SingleInstance", "/SingleInstance"},
@@ -40,11 +40,7 @@ TEST(BusNames, DerivedFromIdentifier) {
 
 TEST(BusNames, ObjectPathGetsOneLeadingSlash) {
   const std::map<std::string, std::string> cases = {
-      {"", "/"},
-      {"/already/rooted", "/already/rooted"},
-      {"a.b", "/a/b"},
-      {".a", "/a"},
-      {"-a", "/_a"},
+      {"", "/"}, {"/already/rooted", "/already/rooted"}, {"a.b", "/a/b"}, {".a", "/a"}, {"-a", "/_a"},
   };
   for (const auto& [bus_name, path] : cases) EXPECT_EQ(object_path_for(bus_name), path) << bus_name;
 }
@@ -113,8 +109,10 @@ TEST(SessionBusAddress, FollowsTheEnvironment) {
     const char* address;
   };
   const Case cases[] = {
-      {"variable wins", {{"DBUS_SESSION_BUS_ADDRESS", "unix:abstract=x"}, {"XDG_RUNTIME_DIR", "/r"}},
-       1000, "unix:abstract=x"},
+      {"variable wins",
+       {{"DBUS_SESSION_BUS_ADDRESS", "unix:abstract=x"}, {"XDG_RUNTIME_DIR", "/r"}},
+       1000,
+       "unix:abstract=x"},
       {"set but empty is still set", {{"DBUS_SESSION_BUS_ADDRESS", ""}}, 1000, ""},
       {"runtime dir", {{"XDG_RUNTIME_DIR", "/run/user/77"}}, 1000, "unix:path=/run/user/77/bus"},
       {"empty runtime dir", {{"XDG_RUNTIME_DIR", ""}}, 1000, "unix:path=/bus"},
@@ -156,9 +154,11 @@ TEST(Utf8, InvalidBytesBecomeReplacementCharacters) {
       {"", ""},
       {"/usr/bin/quinar", "/usr/bin/quinar"},
       {"ñandú 😀", "ñandú 😀"},
-      {"a\xFF" "b", "a" + fffd + "b"},
-      {"end\xC3", "end" + fffd},             // cut-off sequence
-      {"\x80", fffd},                        // lone continuation byte
+      {"a\xFF"
+       "b",
+       "a" + fffd + "b"},
+      {"end\xC3", "end" + fffd},                   // cut-off sequence
+      {"\x80", fffd},                              // lone continuation byte
       {std::string("a\0b", 3), "a" + fffd + "b"},  // D-Bus strings cannot hold NUL
   };
   for (const auto& [bytes, text] : cases) EXPECT_EQ(to_utf8(bytes), text) << bytes;
@@ -169,8 +169,7 @@ TEST(Utf8, InvalidBytesBecomeReplacementCharacters) {
     EXPECT_TRUE(g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) << bytes;
     EXPECT_NE(text.find(fffd), std::string::npos) << bytes;
   }
-  EXPECT_EQ(to_utf8(std::vector<std::string>{"ok", "\xFF"}),
-            (std::vector<std::string>{"ok", fffd}));
+  EXPECT_EQ(to_utf8(std::vector<std::string>{"ok", "\xFF"}), (std::vector<std::string>{"ok", fffd}));
 }
 
 TEST(CurrentDirectory, EmptyWhenRemoved) {

@@ -21,22 +21,16 @@ struct TimeCase {
 
 class StartupIdTime : public ::testing::TestWithParam<TimeCase> {};
 
-TEST_P(StartupIdTime, ReadsTheTrailingTimeOrGivesNow) {
-  EXPECT_EQ(startup_id_time(GetParam().id), GetParam().time);
-}
+TEST_P(StartupIdTime, ReadsTheTrailingTimeOrGivesNow) { EXPECT_EQ(startup_id_time(GetParam().id), GetParam().time); }
 
 INSTANTIATE_TEST_SUITE_P(
     LaunchFeedback, StartupIdTime,
     ::testing::Values(TimeCase{"LauncherForm", "xfce4-panel-123-host-quinar-0_TIME5467", 5467},
-                      TimeCase{"FakeIdOfATimeOnly", "_TIME99", 99},
-                      TimeCase{"LastMarkCounts", "a_TIME1-b_TIME2", 2},
+                      TimeCase{"FakeIdOfATimeOnly", "_TIME99", 99}, TimeCase{"LastMarkCounts", "a_TIME1-b_TIME2", 2},
                       TimeCase{"LargestTimestamp", "x_TIME4294967295", 4294967295u},
-                      TimeCase{"NoMark", "gnome-shell/quinar/1234-0-host", 0},
-                      TimeCase{"NoDigits", "x_TIME", 0},
-                      TimeCase{"TrailingText", "x_TIME12abc", 0},
-                      TimeCase{"Negative", "x_TIME-5", 0},
-                      TimeCase{"Overflow", "x_TIME4294967296", 0},
-                      TimeCase{"Empty", "", 0}),
+                      TimeCase{"NoMark", "gnome-shell/quinar/1234-0-host", 0}, TimeCase{"NoDigits", "x_TIME", 0},
+                      TimeCase{"TrailingText", "x_TIME12abc", 0}, TimeCase{"Negative", "x_TIME-5", 0},
+                      TimeCase{"Overflow", "x_TIME4294967296", 0}, TimeCase{"Empty", "", 0}),
     [](const auto& info) { return info.param.name; });
 
 struct ChoiceCase {
@@ -57,14 +51,14 @@ TEST_P(LaunchFeedbackChoice, TakesTheSessionsOwnKind) {
 
 INSTANTIATE_TEST_SUITE_P(
     LaunchFeedback, LaunchFeedbackChoice,
-    ::testing::Values(
-        ChoiceCase{"X11StartupId", false, "id_TIME1", "", LaunchFeedback{Kind::StartupId, "id_TIME1"}},
-        // A token left in the environment by a Wayland launcher means nothing to X11.
-        ChoiceCase{"X11IgnoresAToken", false, "", "tok", std::nullopt},
-        ChoiceCase{"WaylandToken", true, "", "tok", LaunchFeedback{Kind::ActivationToken, "tok"}},
-        ChoiceCase{"WaylandTokenOverAnId", true, "id", "tok", LaunchFeedback{Kind::ActivationToken, "tok"}},
-        ChoiceCase{"NothingGiven", false, "", "", std::nullopt},
-        ChoiceCase{"WaylandWithoutToken", true, "id", "", std::nullopt}),
+    ::testing::Values(ChoiceCase{"X11StartupId", false, "id_TIME1", "", LaunchFeedback{Kind::StartupId, "id_TIME1"}},
+                      // A token left in the environment by a Wayland launcher means nothing to X11.
+                      ChoiceCase{"X11IgnoresAToken", false, "", "tok", std::nullopt},
+                      ChoiceCase{"WaylandToken", true, "", "tok", LaunchFeedback{Kind::ActivationToken, "tok"}},
+                      ChoiceCase{"WaylandTokenOverAnId", true, "id", "tok",
+                                 LaunchFeedback{Kind::ActivationToken, "tok"}},
+                      ChoiceCase{"NothingGiven", false, "", "", std::nullopt},
+                      ChoiceCase{"WaylandWithoutToken", true, "id", "", std::nullopt}),
     [](const auto& info) { return info.param.name; });
 
 TEST(LaunchFeedback, PlatformDataKeysAreGtksOwn) {

@@ -55,8 +55,7 @@ class Recorder {
   }
   std::vector<Launch> wait_for(size_t count) {
     std::unique_lock lock(mutex_);
-    const bool arrived =
-        changed_.wait_for(lock, kWaitLimit, [&] { return launches_.size() >= count; });
+    const bool arrived = changed_.wait_for(lock, kWaitLimit, [&] { return launches_.size() >= count; });
     EXPECT_TRUE(arrived) << "expected " << count << " launch(es), saw " << launches_.size();
     return launches_;
   }
@@ -106,8 +105,8 @@ class SingleInstanceTest : public ::testing::Test {
     CallResult result;
     glib::Error error;
     result.reply = glib::adopt(g_dbus_connection_call_sync(
-        client_.get(), names_.bus_name.c_str(), names_.object_path.c_str(), interface, method,
-        body, nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, error.out()));
+        client_.get(), names_.bus_name.c_str(), names_.object_path.c_str(), interface, method, body, nullptr,
+        G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, error.out()));
     if (!result.reply) {
       result.message = error.message();
       glib::CharPtr name(g_dbus_error_get_remote_error(error.get()));
@@ -126,10 +125,10 @@ class SingleInstanceTest : public ::testing::Test {
   // A client that holds the name without serving anything.
   static void hold_name(GDBusConnection* connection, const std::string& name) {
     glib::Error error;
-    auto reply = glib::adopt(g_dbus_connection_call_sync(
-        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "RequestName", g_variant_new("(su)", name.c_str(), 4u), G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, error.out()));
+    auto reply = glib::adopt(g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                         "org.freedesktop.DBus", "RequestName",
+                                                         g_variant_new("(su)", name.c_str(), 4u), G_VARIANT_TYPE("(u)"),
+                                                         G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, error.out()));
     ASSERT_TRUE(reply) << error.message();
     guint32 code = 0;
     g_variant_get(reply.get(), "(u)", &code);
@@ -178,15 +177,15 @@ TEST_F(SingleInstanceTest, NoReplyWhenNoneIsExpected) {
       new std::shared_ptr<Replies>(replies),
       [](gpointer data) { delete static_cast<std::shared_ptr<Replies>*>(data); });
 
-  auto message = glib::adopt(g_dbus_message_new_method_call(
-      names_.bus_name.c_str(), names_.object_path.c_str(), kInterfaceName, kMethodName));
+  auto message = glib::adopt(
+      g_dbus_message_new_method_call(names_.bus_name.c_str(), names_.object_path.c_str(), kInterfaceName, kMethodName));
   const char* const argv[] = {"q", nullptr};
   g_dbus_message_set_body(message.get(), g_variant_new("(^ass)", argv, "/"));
   g_dbus_message_set_flags(message.get(), G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED);
   guint32 serial = 0;
   glib::Error error;
-  ASSERT_TRUE(g_dbus_connection_send_message(client_.get(), message.get(),
-                                             G_DBUS_SEND_MESSAGE_FLAGS_NONE, &serial, error.out()))
+  ASSERT_TRUE(g_dbus_connection_send_message(client_.get(), message.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE, &serial,
+                                             error.out()))
       << error.message();
 
   // Calls are served in order: once the second is answered, a reply to the
@@ -232,15 +231,13 @@ TEST_F(SingleInstanceTest, StandardInterfacesAnswer) {
   const CallResult ping = call("org.freedesktop.DBus.Peer", "Ping", nullptr);
   ASSERT_TRUE(ping.reply) << ping.message;
 
-  const CallResult all = call("org.freedesktop.DBus.Properties", "GetAll",
-                              g_variant_new("(s)", kInterfaceName));
+  const CallResult all = call("org.freedesktop.DBus.Properties", "GetAll", g_variant_new("(s)", kInterfaceName));
   ASSERT_TRUE(all.reply) << all.message;
   EXPECT_STREQ(g_variant_get_type_string(all.reply.get()), "(a{sv})");
   auto dict = glib::adopt(g_variant_get_child_value(all.reply.get(), 0));
   EXPECT_EQ(g_variant_n_children(dict.get()), 0u);
 
-  const CallResult get = call("org.freedesktop.DBus.Properties", "Get",
-                              g_variant_new("(ss)", kInterfaceName, "argv"));
+  const CallResult get = call("org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", kInterfaceName, "argv"));
   EXPECT_FALSE(get.reply) << "the interface has no properties";
 
   const CallResult introspect = call("org.freedesktop.DBus.Introspectable", "Introspect", nullptr);
@@ -301,7 +298,12 @@ TEST_F(SingleInstanceTest, SecondOwnerFindsTheNameTakenAndHandsOver) {
       {"plain", {"/usr/bin/quinar"}, "/home/u", {"/usr/bin/quinar"}, "/home/u"},
       {"arguments", {"quinar", "--x", ""}, "/", {"quinar", "--x", ""}, "/"},
       {"working directory gone", {"quinar"}, "", {"quinar"}, ""},
-      {"invalid UTF-8", {"quinar", "a\xFF" "b"}, "/tmp/\xC3", {"quinar", "a" + kFffd + "b"},
+      {"invalid UTF-8",
+       {"quinar",
+        "a\xFF"
+        "b"},
+       "/tmp/\xC3",
+       {"quinar", "a" + kFffd + "b"},
        "/tmp/" + kFffd},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -359,8 +361,7 @@ TEST_F(SingleInstanceTest, ActivateCarriesTheLaunchersTokenBesideExecuteCallback
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
     glib::Error error;
-    GVariant* body = g_variant_parse(G_VARIANT_TYPE("(a{sv})"), cases[i].platform_data, nullptr, nullptr,
-                                     error.out());
+    GVariant* body = g_variant_parse(G_VARIANT_TYPE("(a{sv})"), cases[i].platform_data, nullptr, nullptr, error.out());
     ASSERT_TRUE(body) << error.message();
     const CallResult r = call(kActivateInterface, kActivateMethod, body);
     ASSERT_TRUE(r.reply) << r.message;
@@ -389,8 +390,7 @@ TEST_F(SingleInstanceTest, ALaunchWithATokenHandsOverToNewAndOldOwners) {
     ActivationRecorder activations;
     OwnResult owned = own_name(PrivateBus::address(), names_, recorder_.handler(), activations.handler());
     ASSERT_EQ(owned.kind, OwnResult::Kind::Owner) << owned.detail;
-    ASSERT_EQ(forward_launch(PrivateBus::address(), names_, {"quinar"}, "/w", kCallTimeoutMs, token),
-              std::nullopt);
+    ASSERT_EQ(forward_launch(PrivateBus::address(), names_, {"quinar"}, "/w", kCallTimeoutMs, token), std::nullopt);
     EXPECT_EQ(activations.seen(), (std::vector<std::optional<LaunchFeedback>>{as_utf8}));
     EXPECT_TRUE(recorder_.seen().empty());
     owned.owner->release();
@@ -398,8 +398,7 @@ TEST_F(SingleInstanceTest, ALaunchWithATokenHandsOverToNewAndOldOwners) {
   // An older owner, which serves only ExecuteCallback, gets the launch there.
   auto old_owner = own();
   ASSERT_TRUE(old_owner);
-  ASSERT_EQ(forward_launch(PrivateBus::address(), names_, {"quinar", "x"}, "/w", kCallTimeoutMs, token),
-            std::nullopt);
+  ASSERT_EQ(forward_launch(PrivateBus::address(), names_, {"quinar", "x"}, "/w", kCallTimeoutMs, token), std::nullopt);
   const auto launches = recorder_.wait_for(1);
   ASSERT_EQ(launches.size(), 1u);
   EXPECT_EQ(launches[0].argv, (std::vector<std::string>{"quinar", "x"}));
@@ -424,8 +423,7 @@ TEST_F(SingleInstanceTest, HandOverFailuresAreDescribed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.hold_name) hold_name(name_holder.get(), unserved.bus_name);
-    const auto failure = forward_launch(c.address, c.hold_name ? unserved : names_, {"quinar"},
-                                        "/", kCallTimeoutMs);
+    const auto failure = forward_launch(c.address, c.hold_name ? unserved : names_, {"quinar"}, "/", kCallTimeoutMs);
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->rfind(kForwardFailure, 0) == 0, c.forward_prefix) << *failure;
     EXPECT_NE(failure->find(c.mentions), std::string::npos) << *failure;
@@ -489,16 +487,13 @@ TEST_F(SingleInstanceTest, StartUpDecision) {
   const std::string nowhere = "unix:path=/nonexistent/quinar-test/bus";
   using B = Case::Before;
   const Case cases[] = {
-      {"unparseable address", "not an address", "com.tesbra.quinar", B::Nothing,
-       Kind::WithoutService, ""},
-      {"address checked before the names", "not an address", "1bad", B::Nothing,
-       Kind::WithoutService, ""},
+      {"unparseable address", "not an address", "com.tesbra.quinar", B::Nothing, Kind::WithoutService, ""},
+      {"address checked before the names", "not an address", "1bad", B::Nothing, Kind::WithoutService, ""},
       {"no bus listening", nowhere, "com.tesbra.quinar", B::Nothing, Kind::WithoutService, ""},
       {"invalid name", bus, "1bad", B::Nothing, Kind::Failed, "well-known"},
       {"first instance", bus, "com.tesbra.quinar", B::Nothing, Kind::Owner, ""},
       {"second instance", bus, "com.tesbra.quinar", B::Owner, Kind::HandedOver, ""},
-      {"owner does not serve", bus, "com.tesbra.quinar-held", B::BareHolder, Kind::Failed,
-       kForwardFailure},
+      {"owner does not serve", bus, "com.tesbra.quinar-held", B::BareHolder, Kind::Failed, kForwardFailure},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -518,8 +513,7 @@ TEST_F(SingleInstanceTest, StartUpDecision) {
       return std::nullopt;
     };
     Recorder second;
-    StartResult result = start_single_instance(c.identifier, env, {"quinar", "--again"}, "/srv",
-                                               second.handler());
+    StartResult result = start_single_instance(c.identifier, env, {"quinar", "--again"}, "/srv", second.handler());
     EXPECT_EQ(result.kind, c.kind) << result.error;
     EXPECT_EQ(static_cast<bool>(result.owner), c.kind == Kind::Owner);
     EXPECT_NE(result.error.find(c.error_mentions), std::string::npos) << result.error;

@@ -10,10 +10,9 @@
 namespace quinar::session {
 namespace {
 
-constexpr const char* kMainRecord =
-    R"({"main": {"width": 2560, "height": 1600, "x": 10, "y": -20, "prev_x": 3, )"
-    R"("prev_y": 4, "maximized": true, "visible": false, "decorated": false, )"
-    R"("fullscreen": true}})";
+constexpr const char* kMainRecord = R"({"main": {"width": 2560, "height": 1600, "x": 10, "y": -20, "prev_x": 3, )"
+                                    R"("prev_y": 4, "maximized": true, "visible": false, "decorated": false, )"
+                                    R"("fullscreen": true}})";
 
 const WindowRecord kMain{.width = 2560,
                          .height = 1600,
@@ -48,8 +47,7 @@ constexpr const char* kDefaultMembers =
 INSTANTIATE_TEST_SUITE_P(
     ReadForm, AcceptedFile,
     ::testing::Values(
-        Accepted{"EmptyObject", "{}", {}},
-        Accepted{"WhitespaceAround", " \n\t\r{ }\n\n ", {}},
+        Accepted{"EmptyObject", "{}", {}}, Accepted{"WhitespaceAround", " \n\t\r{ }\n\n ", {}},
         Accepted{"AllMembers", kMainRecord, {{"main", kMain}}},
         Accepted{"MembersInAnyOrder",
                  R"({"main": {"fullscreen": true, "decorated": false, "visible": false,
@@ -57,20 +55,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "height": 1600, "width": 2560}})",
                  {{"main", kMain}}},
         Accepted{"UnknownMembersSkippedWithTheirValues",
-                 std::string(R"({"main": {"extra": {"width": "no", "a": [1.5, {"b": null}]},)") +
-                     kDefaultMembers + R"(, "other": [[], 1e9, "x"], "z": null}})",
+                 std::string(R"({"main": {"extra": {"width": "no", "a": [1.5, {"b": null}]},)") + kDefaultMembers +
+                     R"(, "other": [[], 1e9, "x"], "z": null}})",
                  {{"main", WindowRecord{}}}},
         Accepted{"ArrayOfTenValues",
                  R"({"main": [2560, 1600, 10, -20, 3, 4, true, false, false, true]})",
                  {{"main", kMain}}},
-        Accepted{"RangeLimits",
-                 R"({"w": [4294967295, 0, -2147483648, 2147483647, -2147483648, 2147483647,
+        Accepted{
+            "RangeLimits",
+            R"({"w": [4294967295, 0, -2147483648, 2147483647, -2147483648, 2147483647,
                            false, true, true, false]})",
-                 {{"w", WindowRecord{.width = 4294967295u,
-                                     .x = INT32_MIN,
-                                     .y = INT32_MAX,
-                                     .prev_x = INT32_MIN,
-                                     .prev_y = INT32_MAX}}}},
+            {{"w",
+              WindowRecord{
+                  .width = 4294967295u, .x = INT32_MIN, .y = INT32_MAX, .prev_x = INT32_MIN, .prev_y = INT32_MAX}}}},
         Accepted{"NegativeZeroIsAnInteger",
                  R"({"main": [-0, 0, 0, -0, 0, 0, false, true, true, false]})",
                  {{"main", WindowRecord{}}}},
@@ -78,13 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(R"({"a": {)") + kDefaultMembers + R"(}, "b": [1, 2, 3, 4, 5, 6,
                      false, true, true, false]})",
                  {{"a", WindowRecord{}},
-                  {"b", WindowRecord{.width = 1, .height = 2, .x = 3, .y = 4, .prev_x = 5,
-                                     .prev_y = 6}}}},
+                  {"b", WindowRecord{.width = 1, .height = 2, .x = 3, .y = 4, .prev_x = 5, .prev_y = 6}}}},
         Accepted{"RepeatedLabelKeepsTheLast",
                  R"({"m": [1, 1, 1, 1, 1, 1, false, true, true, false],
                      "m": [2, 2, 2, 2, 2, 2, false, true, true, false]})",
-                 {{"m", WindowRecord{.width = 2, .height = 2, .x = 2, .y = 2, .prev_x = 2,
-                                     .prev_y = 2}}}}),
+                 {{"m", WindowRecord{.width = 2, .height = 2, .x = 2, .y = 2, .prev_x = 2, .prev_y = 2}}}}),
     [](const auto& info) { return info.param.name; });
 
 struct Rejected {
@@ -95,9 +90,7 @@ struct Rejected {
 
 class RejectedFile : public ::testing::TestWithParam<Rejected> {};
 
-TEST_P(RejectedFile, GivesNoTable) {
-  EXPECT_FALSE(parse_state_file(GetParam().text).has_value()) << GetParam().text;
-}
+TEST_P(RejectedFile, GivesNoTable) { EXPECT_FALSE(parse_state_file(GetParam().text).has_value()) << GetParam().text; }
 
 // kMainRecord with one member's text replaced.
 std::string main_with(const std::string& from, const std::string& to) {
@@ -110,10 +103,9 @@ std::string main_with(const std::string& from, const std::string& to) {
 INSTANTIATE_TEST_SUITE_P(
     ReadForm, RejectedFile,
     ::testing::Values(
-        Rejected{"EmptyFile", ""}, Rejected{"OnlyWhitespace", " \n "},
-        Rejected{"NotJson", "window state"}, Rejected{"Truncated", std::string(kMainRecord, 60)},
-        Rejected{"TopLevelArray", "[]"}, Rejected{"TopLevelNumber", "1"},
-        Rejected{"TopLevelNull", "null"}, Rejected{"TrailingText", "{} x"},
+        Rejected{"EmptyFile", ""}, Rejected{"OnlyWhitespace", " \n "}, Rejected{"NotJson", "window state"},
+        Rejected{"Truncated", std::string(kMainRecord, 60)}, Rejected{"TopLevelArray", "[]"},
+        Rejected{"TopLevelNumber", "1"}, Rejected{"TopLevelNull", "null"}, Rejected{"TrailingText", "{} x"},
         Rejected{"TwoObjects", "{}{}"}, Rejected{"TrailingComma", R"({"a": [],})"},
         Rejected{"ByteOrderMark", "\xEF\xBB\xBF{}"}, Rejected{"Comment", "{} // state"},
         Rejected{"MissingFullscreen", main_with(R"(, "fullscreen": true)", "")},
@@ -124,26 +116,22 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"XAbove32Bits", main_with(R"("x": 10)", R"("x": 2147483648)")},
         Rejected{"XBelow32Bits", main_with(R"("x": 10)", R"("x": -2147483649)")},
         Rejected{"IntegerBeyond64Bits", main_with("2560", "123456789012345678901234567890")},
-        Rejected{"Fraction", main_with("2560", "2560.0")},
-        Rejected{"Exponent", main_with("2560", "2560e0")},
+        Rejected{"Fraction", main_with("2560", "2560.0")}, Rejected{"Exponent", main_with("2560", "2560e0")},
         Rejected{"NegativeExponent", main_with(R"("x": 10)", R"("x": 1E-1)")},
         Rejected{"NumberAsString", main_with("2560", R"("2560")")},
         Rejected{"BooleanAsNumber", main_with(R"("visible": false)", R"("visible": 0)")},
         Rejected{"NumberAsBoolean", main_with("2560", "true")},
         Rejected{"NullValue", main_with(R"("y": -20)", R"("y": null)")},
-        Rejected{"ObjectAsValue", main_with("2560", "{}")},
-        Rejected{"ArrayAsValue", main_with("2560", "[2560]")},
-        Rejected{"RecordAsNumber", R"({"main": 1})"},
-        Rejected{"RecordAsString", R"({"main": "x"})"},
+        Rejected{"ObjectAsValue", main_with("2560", "{}")}, Rejected{"ArrayAsValue", main_with("2560", "[2560]")},
+        Rejected{"RecordAsNumber", R"({"main": 1})"}, Rejected{"RecordAsString", R"({"main": "x"})"},
         Rejected{"RecordAsNull", R"({"main": null})"},
         Rejected{"ArrayOfNine", R"({"main": [1, 2, 3, 4, 5, 6, false, true, true]})"},
         Rejected{"ArrayOfEleven", R"({"main": [1, 2, 3, 4, 5, 6, false, true, true, false, 1]})"},
         Rejected{"ArrayWrongType", R"({"main": [1, 2, 3, 4, 5, 6, 0, true, true, false]})"},
         Rejected{"ArrayNegativeWidth", R"({"main": [-1, 2, 3, 4, 5, 6, false, true, true, false]})"},
         Rejected{"ArrayWithFraction", R"({"main": [1, 2, 3.5, 4, 5, 6, false, true, true, false]})"},
-        Rejected{"OneBadRecordAmongGood",
-                 std::string(R"({"a": [1, 2, 3, 4, 5, 6, false, true, true, false], "b": )") +
-                     main_with("2560", "-1").substr(9)}),
+        Rejected{"OneBadRecordAmongGood", std::string(R"({"a": [1, 2, 3, 4, 5, 6, false, true, true, false], "b": )") +
+                                              main_with("2560", "-1").substr(9)}),
     [](const auto& info) { return info.param.name; });
 
 TEST(WrittenForm, EmptyTableIsTwoBraces) { EXPECT_EQ(format_state_file({}), "{}"); }
@@ -185,8 +173,7 @@ TEST(WrittenForm, RecordsIndentedInFieldOrderWithoutFinalNewline) {
 TEST(WrittenForm, ReadsBackAsTheSameTable) {
   const StateTable table{
       {"main", kMain},
-      {"quote\" back\\slash \x01 ñ", WindowRecord{.width = 4294967295u, .x = INT32_MIN,
-                                                  .y = INT32_MAX}},
+      {"quote\" back\\slash \x01 ñ", WindowRecord{.width = 4294967295u, .x = INT32_MIN, .y = INT32_MAX}},
       {"", WindowRecord{}},
   };
   auto read = parse_state_file(format_state_file(table));

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iomanip>
 #include <future>
+#include <iomanip>
 #include <map>
 #include <memory>
 #include <set>
@@ -20,9 +20,9 @@
 #include <string>
 #include <thread>
 
+#include "session/window_state.h"
 #include "support/fake_window.h"
 #include "support/temp_dir.h"
-#include "session/window_state.h"
 
 namespace quinar::session {
 namespace {
@@ -35,9 +35,7 @@ using testing::FakeWindow;
 
 using testing::TempDir;
 
-void write_file(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -316,13 +314,12 @@ TEST_P(SaveMode, NewFileHas0666LessTheUmask) {
   EXPECT_EQ(info.st_mode & 07777, 0777 & ~GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowStateFile, SaveMode, ::testing::Values(0022, 0077, 0),
-                         [](const auto& info) {
-                           // The umask in octal, as a shell shows it: Umask0022.
-                           std::ostringstream name;
-                           name << "Umask" << std::oct << std::setfill('0') << std::setw(4) << info.param;
-                           return name.str();
-                         });
+INSTANTIATE_TEST_SUITE_P(WindowStateFile, SaveMode, ::testing::Values(0022, 0077, 0), [](const auto& info) {
+  // The umask in octal, as a shell shows it: Umask0022.
+  std::ostringstream name;
+  name << "Umask" << std::oct << std::setfill('0') << std::setw(4) << info.param;
+  return name.str();
+});
 
 }  // namespace
 }  // namespace quinar::session

@@ -50,9 +50,8 @@ TEST(Restore, AppliesTheRecordInOrder) {
   WindowStates states({{"main", kRemembered}});
   FakeWindow window;
   EXPECT_EQ(states.restore("main", window), std::nullopt);
-  EXPECT_EQ(window.requests, (Requests{"set_decorations(false)", "set_position(100,200)",
-                                       "set_size(800,600)", "set_fullscreen(true)", "show()",
-                                       "focus()"}));
+  EXPECT_EQ(window.requests, (Requests{"set_decorations(false)", "set_position(100,200)", "set_size(800,600)",
+                                       "set_fullscreen(true)", "show()", "focus()"}));
   EXPECT_EQ(states.table().at("main"), kRemembered);
 }
 
@@ -60,8 +59,7 @@ TEST(Restore, MaximisedRecordIsPlacedAtItsEarlierPositionThenMaximised) {
   WindowStates states({{"main", with_maximized(kRemembered)}});
   FakeWindow window;
   states.restore("main", window);
-  EXPECT_EQ(window.requests, (Requests{"set_decorations(false)", "set_position(7,8)",
-                                       "set_size(800,600)", "maximize()",
+  EXPECT_EQ(window.requests, (Requests{"set_decorations(false)", "set_position(7,8)", "set_size(800,600)", "maximize()",
                                        "set_fullscreen(true)", "show()", "focus()"}));
 }
 
@@ -72,8 +70,8 @@ TEST(Restore, HiddenRecordSkipsShowAndFocusWithoutHiding) {
   WindowStates states({{"main", hidden}});
   FakeWindow window;
   states.restore("main", window);
-  EXPECT_EQ(window.requests, (Requests{"set_decorations(false)", "set_position(100,200)",
-                                       "set_size(800,600)", "set_fullscreen(false)"}));
+  EXPECT_EQ(window.requests, (Requests{"set_decorations(false)", "set_position(100,200)", "set_size(800,600)",
+                                       "set_fullscreen(false)"}));
 }
 
 // No record and a default record both mean: take the window as it is.
@@ -95,13 +93,10 @@ TEST_P(RestoreWithoutRecord, RecordsTheWindowThenShowsAndFocusesIt) {
   window.visible = true;
   EXPECT_EQ(states.restore("main", window), std::nullopt);
   EXPECT_EQ(window.requests, (Requests{"show()", "focus()"}));
-  EXPECT_EQ(states.table().at("main"), (WindowRecord{.width = 2560,
-                                                     .height = 1600,
-                                                     .x = -5,
-                                                     .y = 9,
-                                                     .maximized = true,
-                                                     .visible = true,
-                                                     .decorated = false}));
+  EXPECT_EQ(
+      states.table().at("main"),
+      (WindowRecord{
+          .width = 2560, .height = 1600, .x = -5, .y = 9, .maximized = true, .visible = true, .decorated = false}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Restore, RestoreWithoutRecord,
@@ -111,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(Restore, RestoreWithoutRecord,
                          [](const auto& info) { return info.param.name; });
 
 TEST(Restore, FailedReadingStoresNothingAndShowsNothing) {
-  for (const char* failing : {"inner_size", "outer_position", "is_maximized", "is_visible",
-                              "is_decorated", "is_fullscreen"}) {
+  for (const char* failing :
+       {"inner_size", "outer_position", "is_maximized", "is_visible", "is_decorated", "is_fullscreen"}) {
     SCOPED_TRACE(failing);
     WindowStates states({});
     FakeWindow window;
@@ -148,19 +143,16 @@ TEST_P(RestoreStopsAtFailure, AndTheHookStillKeepsTheRecord) {
 INSTANTIATE_TEST_SUITE_P(
     Restore, RestoreStopsAtFailure,
     ::testing::Values(
-        FailingStep{"set_decorations", {"set_decorations(false)"}},
-        FailingStep{"monitors", {"set_decorations(false)"}},
+        FailingStep{"set_decorations", {"set_decorations(false)"}}, FailingStep{"monitors", {"set_decorations(false)"}},
         FailingStep{"set_position", {"set_decorations(false)", "set_position(7,8)"}},
         FailingStep{"set_size", {"set_decorations(false)", "set_position(7,8)", "set_size(800,600)"}},
-        FailingStep{"maximize",
-                    {"set_decorations(false)", "set_position(7,8)", "set_size(800,600)",
-                     "maximize()"}},
-        FailingStep{"set_fullscreen",
-                    {"set_decorations(false)", "set_position(7,8)", "set_size(800,600)",
-                     "maximize()", "set_fullscreen(true)"}},
+        FailingStep{"maximize", {"set_decorations(false)", "set_position(7,8)", "set_size(800,600)", "maximize()"}},
+        FailingStep{
+            "set_fullscreen",
+            {"set_decorations(false)", "set_position(7,8)", "set_size(800,600)", "maximize()", "set_fullscreen(true)"}},
         FailingStep{"show",
-                    {"set_decorations(false)", "set_position(7,8)", "set_size(800,600)",
-                     "maximize()", "set_fullscreen(true)", "show()"}}),
+                    {"set_decorations(false)", "set_position(7,8)", "set_size(800,600)", "maximize()",
+                     "set_fullscreen(true)", "show()"}}),
     [](const auto& info) { return std::string(info.param.failing); });
 
 TEST(WindowCreated, FailedReadingStillLeavesADefaultRecordToFollow) {
@@ -195,18 +187,15 @@ TEST_P(RestorePlacement, OnlyWhenACornerLiesOnAMonitor) {
   FakeWindow window;
   window.monitor_list = p.monitors;
   states.restore("main", window);
-  const std::string move = "set_position(" + std::to_string(p.at.x) + "," +
-                           std::to_string(p.at.y) + ")";
-  const std::string resize = "set_size(" + std::to_string(p.size.width) + "," +
-                             std::to_string(p.size.height) + ")";
+  const std::string move = "set_position(" + std::to_string(p.at.x) + "," + std::to_string(p.at.y) + ")";
+  const std::string resize = "set_size(" + std::to_string(p.size.width) + "," + std::to_string(p.size.height) + ")";
   if (p.placed) {
-    EXPECT_EQ(window.requests, (Requests{"set_decorations(true)", move, resize,
-                                         "set_fullscreen(false)", "show()", "focus()"}));
+    EXPECT_EQ(window.requests,
+              (Requests{"set_decorations(true)", move, resize, "set_fullscreen(false)", "show()", "focus()"}));
   } else {
     // The window manager places it, but the size and the rest still apply.
     EXPECT_EQ(window.requests,
-              (Requests{"set_decorations(true)", resize, "set_fullscreen(false)", "show()",
-                        "focus()"}));
+              (Requests{"set_decorations(true)", resize, "set_fullscreen(false)", "show()", "focus()"}));
   }
 }
 
@@ -216,22 +205,24 @@ const MonitorArea kNegative{-1280, -200, 1280, 1024};
 
 INSTANTIATE_TEST_SUITE_P(
     Restore, RestorePlacement,
-    ::testing::Values(
-        Placement{"TopLeftAtMonitorOrigin", {0, 0}, {800, 600}, {kLeft}, true},
-        Placement{"InsideSecondMonitor", {2000, 100}, {800, 600}, {kLeft, kRight}, true},
-        Placement{"OnUnpluggedMonitor", {2000, 100}, {800, 600}, {kLeft}, false},
-        Placement{"NoMonitorAtAll", {0, 0}, {800, 600}, {}, false},
-        Placement{"OnlyRightCornersInside", {-700, 100}, {800, 600}, {kLeft}, true},
-        Placement{"OnlyBottomCornersInside", {100, -500}, {800, 600}, {kLeft}, true},
-        Placement{"RightCornersOnLeftEdgeAreInside", {-800, 0}, {800, 600}, {kLeft}, true},
-        Placement{"TopLeftOnRightEdgeIsOutside", {1920, 0}, {800, 600}, {kLeft}, false},
-        Placement{"TopLeftOnBottomEdgeIsOutside", {0, 1080}, {800, 600}, {kLeft}, false},
-        Placement{"JustLeftOfMonitorIsOutside", {-801, 0}, {800, 600}, {kLeft}, false},
-        Placement{"NegativeMonitorOrigin", {-1000, -100}, {800, 600}, {kNegative}, true},
-        // In 32 bits the right corners would wrap around to x = 50.
-        Placement{"FarCornerDoesNotWrapAround", {2000, 100}, {4294965346u, 10}, {kLeft}, false},
-        Placement{"MonitorEndingPastInt32", {INT32_MIN, INT32_MIN}, {UINT32_MAX, UINT32_MAX},
-                  {{INT32_MAX - 10, INT32_MAX - 10, 11, 11}}, true}),
+    ::testing::Values(Placement{"TopLeftAtMonitorOrigin", {0, 0}, {800, 600}, {kLeft}, true},
+                      Placement{"InsideSecondMonitor", {2000, 100}, {800, 600}, {kLeft, kRight}, true},
+                      Placement{"OnUnpluggedMonitor", {2000, 100}, {800, 600}, {kLeft}, false},
+                      Placement{"NoMonitorAtAll", {0, 0}, {800, 600}, {}, false},
+                      Placement{"OnlyRightCornersInside", {-700, 100}, {800, 600}, {kLeft}, true},
+                      Placement{"OnlyBottomCornersInside", {100, -500}, {800, 600}, {kLeft}, true},
+                      Placement{"RightCornersOnLeftEdgeAreInside", {-800, 0}, {800, 600}, {kLeft}, true},
+                      Placement{"TopLeftOnRightEdgeIsOutside", {1920, 0}, {800, 600}, {kLeft}, false},
+                      Placement{"TopLeftOnBottomEdgeIsOutside", {0, 1080}, {800, 600}, {kLeft}, false},
+                      Placement{"JustLeftOfMonitorIsOutside", {-801, 0}, {800, 600}, {kLeft}, false},
+                      Placement{"NegativeMonitorOrigin", {-1000, -100}, {800, 600}, {kNegative}, true},
+                      // In 32 bits the right corners would wrap around to x = 50.
+                      Placement{"FarCornerDoesNotWrapAround", {2000, 100}, {4294965346u, 10}, {kLeft}, false},
+                      Placement{"MonitorEndingPastInt32",
+                                {INT32_MIN, INT32_MIN},
+                                {UINT32_MAX, UINT32_MAX},
+                                {{INT32_MAX - 10, INT32_MAX - 10, 11, 11}},
+                                true}),
     [](const auto& info) { return info.param.name; });
 
 // ---- Moves and resizes ------------------------------------------------------
@@ -258,19 +249,14 @@ TEST(Moved, MaximisingKeepsTheEarlierGeometryForTheNextStart) {
   states.moved("main", window, {0, 0});
   states.resized("main", window, {1920, 1080});
   states.close_requested("main", window);
-  EXPECT_EQ(states.table().at("main"), (WindowRecord{.width = 800,
-                                                     .height = 600,
-                                                     .x = 0,
-                                                     .y = 0,
-                                                     .prev_x = 100,
-                                                     .prev_y = 200,
-                                                     .maximized = true}));
+  EXPECT_EQ(
+      states.table().at("main"),
+      (WindowRecord{.width = 800, .height = 600, .x = 0, .y = 0, .prev_x = 100, .prev_y = 200, .maximized = true}));
 
   FakeWindow next_run;
   states.restore("main", next_run);
-  EXPECT_EQ(next_run.requests, (Requests{"set_decorations(true)", "set_position(100,200)",
-                                         "set_size(800,600)", "maximize()",
-                                         "set_fullscreen(false)", "show()", "focus()"}));
+  EXPECT_EQ(next_run.requests, (Requests{"set_decorations(true)", "set_position(100,200)", "set_size(800,600)",
+                                         "maximize()", "set_fullscreen(false)", "show()", "focus()"}));
 }
 
 struct Skip {
@@ -293,8 +279,7 @@ TEST_P(EventFollowing, SkipsMinimisedFullScreenAndForResizesMaximised) {
   states.moved("main", window, {1, 2});
   states.resized("main", window, {3, 4});
   const WindowRecord r = states.table().at("main");
-  EXPECT_EQ(r.x == 1 && r.y == 2 && r.prev_x == 100 && r.prev_y == 200,
-            GetParam().move_recorded);
+  EXPECT_EQ(r.x == 1 && r.y == 2 && r.prev_x == 100 && r.prev_y == 200, GetParam().move_recorded);
   EXPECT_EQ(r.width == 3 && r.height == 4, GetParam().resize_recorded);
   if (!GetParam().move_recorded) {
     EXPECT_EQ((Position{r.x, r.y}), (Position{100, 200}));
@@ -306,13 +291,13 @@ TEST_P(EventFollowing, SkipsMinimisedFullScreenAndForResizesMaximised) {
 
 INSTANTIATE_TEST_SUITE_P(
     Events, EventFollowing,
-    ::testing::Values(Skip{"Normal", false, false, false, {}, true, true},
-                      Skip{"Minimised", true, false, false, {}, false, false},
-                      Skip{"Maximised", false, true, false, {}, true, false},
-                      // Full screen's own moves and size are not the window's.
-                      Skip{"FullScreen", false, false, true, {}, false, false},
-                      Skip{"FailedQueriesCountAsNo", true, true, true,
-                           {"is_minimized", "is_maximized", "is_fullscreen"}, true, true}),
+    ::testing::Values(
+        Skip{"Normal", false, false, false, {}, true, true}, Skip{"Minimised", true, false, false, {}, false, false},
+        Skip{"Maximised", false, true, false, {}, true, false},
+        // Full screen's own moves and size are not the window's.
+        Skip{"FullScreen", false, false, true, {}, false, false},
+        Skip{
+            "FailedQueriesCountAsNo", true, true, true, {"is_minimized", "is_maximized", "is_fullscreen"}, true, true}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Events, LabelWithoutRecordStaysWithout) {
@@ -333,8 +318,7 @@ TEST(Events, FlagsLeaveOutWhatTheyDoNotCover) {
 
   FakeWindow fresh;
   states.restore("main", fresh);
-  EXPECT_EQ(fresh.requests, (Requests{"set_decorations(false)", "set_fullscreen(true)", "show()",
-                                      "focus()"}));
+  EXPECT_EQ(fresh.requests, (Requests{"set_decorations(false)", "set_fullscreen(true)", "show()", "focus()"}));
 }
 
 TEST(Events, MovesAndResizesWhileRestoringAreNotRecorded) {
@@ -406,27 +390,27 @@ TEST_P(CloseRequested, RefreshesTheRecordFromTheWindow) {
   EXPECT_EQ(states.table().at("main"), GetParam().expected);
 }
 
-const WindowRecord kRefreshedFlags{.width = 800,
-                                   .height = 600,
-                                   .x = 100,
-                                   .y = 200,
-                                   .prev_x = 7,
-                                   .prev_y = 8,
-                                   .visible = true,
-                                   .decorated = true};
+const WindowRecord kRefreshedFlags{
+    .width = 800, .height = 600, .x = 100, .y = 200, .prev_x = 7, .prev_y = 8, .visible = true, .decorated = true};
 
 INSTANTIATE_TEST_SUITE_P(
     Close, CloseRequested,
     ::testing::Values(
-        CloseCase{"Normal", false, false, false, {1024, 768},
+        CloseCase{"Normal",
+                  false,
+                  false,
+                  false,
+                  {1024, 768},
                   {.width = 1024, .height = 768, .x = 11, .y = 12, .prev_x = 7, .prev_y = 8}},
-        CloseCase{"MaximisedKeepsEarlierGeometry", true, false, false, {1920, 1080},
-                  with_maximized(kRefreshedFlags)},
+        CloseCase{"MaximisedKeepsEarlierGeometry", true, false, false, {1920, 1080}, with_maximized(kRefreshedFlags)},
         CloseCase{"MinimisedKeepsEarlierGeometry", false, true, false, {1, 1}, kRefreshedFlags},
         // Leaving full screen (F11) comes back to the window from before.
-        CloseCase{"FullScreenKeepsEarlierGeometry", false, false, true, {1920, 1080},
-                  with_fullscreen(kRefreshedFlags)},
-        CloseCase{"ZeroWidthKeepsSizeButTakesPosition", false, false, false, {0, 768},
+        CloseCase{"FullScreenKeepsEarlierGeometry", false, false, true, {1920, 1080}, with_fullscreen(kRefreshedFlags)},
+        CloseCase{"ZeroWidthKeepsSizeButTakesPosition",
+                  false,
+                  false,
+                  false,
+                  {0, 768},
                   {.width = 800, .height = 600, .x = 11, .y = 12, .prev_x = 7, .prev_y = 8}}),
     [](const auto& info) { return info.param.name; });
 
@@ -486,8 +470,7 @@ TEST_F(PageFullscreen, OnceLeftTheWindowIsFollowedAgain) {
   window.size = {640, 480};
   states.resized("main", window, {640, 480});
   states.close_requested("main", window);
-  EXPECT_EQ(states.table().at("main"),
-            (WindowRecord{.width = 640, .height = 480, .x = 30, .y = 40, .visible = true}));
+  EXPECT_EQ(states.table().at("main"), (WindowRecord{.width = 640, .height = 480, .x = 30, .y = 40, .visible = true}));
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ TEST_P(DataDirectories, FollowTheBaseDirectoryRules) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DataDirectories,
     ::testing::Values(
-        DataCase{"Home", {{"HOME", "/home/ana"}}, "/pw", "/home/ana/.local/share/com.tesbra.quinar",
-                 "/home/ana/.config"},
+        DataCase{
+            "Home", {{"HOME", "/home/ana"}}, "/pw", "/home/ana/.local/share/com.tesbra.quinar", "/home/ana/.config"},
         DataCase{"AbsoluteXdgHomes",
                  {{"HOME", "/home/ana"}, {"XDG_DATA_HOME", "/d"}, {"XDG_CONFIG_HOME", "/c"}},
                  "/pw",
@@ -65,8 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt,
                  "/home/ana/.local/share/com.tesbra.quinar",
                  "/home/ana/.config"},
-        DataCase{"HomeNotUtf8CountsAsNone", {{"HOME", "/home/\xc3"}}, std::nullopt, std::nullopt,
-                 "/home/\xc3/.config"},
+        DataCase{"HomeNotUtf8CountsAsNone", {{"HOME", "/home/\xc3"}}, std::nullopt, std::nullopt, "/home/\xc3/.config"},
         DataCase{"Utf8XdgDataHomeUnderHomeNotUtf8",
                  {{"HOME", "/home/\xc3"}, {"XDG_DATA_HOME", "/d/\xc3\xb1"}},
                  std::nullopt,
@@ -91,10 +90,10 @@ TEST_P(ConfigDir, FollowsTheConfigurationHome) {
 INSTANTIATE_TEST_SUITE_P(
     WindowStateFile, ConfigDir,
     ::testing::Values(
-        ConfigCase{"AbsoluteXdgConfigHome", {{"XDG_CONFIG_HOME", "/cfg"}, {"HOME", "/h"}}, {},
-                   "/cfg/com.tesbra.quinar"},
-        ConfigCase{"RelativeXdgConfigHome", {{"XDG_CONFIG_HOME", "cfg"}, {"HOME", "/h"}}, {},
-                   "/h/.config/com.tesbra.quinar"},
+        ConfigCase{
+            "AbsoluteXdgConfigHome", {{"XDG_CONFIG_HOME", "/cfg"}, {"HOME", "/h"}}, {}, "/cfg/com.tesbra.quinar"},
+        ConfigCase{
+            "RelativeXdgConfigHome", {{"XDG_CONFIG_HOME", "cfg"}, {"HOME", "/h"}}, {}, "/h/.config/com.tesbra.quinar"},
         ConfigCase{"EmptyHomeUsesPasswd", {{"HOME", ""}}, "/pw", "/pw/.config/com.tesbra.quinar"},
         ConfigCase{"NoHomeAtAll", {}, std::nullopt, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -62,7 +62,9 @@ INSTANTIATE_TEST_SUITE_P(Shell, ExitSignalsCatch,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExitSignals, GoingAwayGivesTheSignalsBackToTheirDefaultAction) {
-  { ExitSignals signals([](int) {}); }
+  {
+    ExitSignals signals([](int) {});
+  }
   for (const int signal : ExitSignals::kSignals) EXPECT_TRUE(has_default_action(signal)) << "signal " << signal;
 }
 

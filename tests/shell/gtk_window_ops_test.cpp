@@ -79,8 +79,8 @@ TEST_F(GtkWindowOpsTest, SetSizeHalvesAndRoundsAwayFromZero) {
     Size device;
     std::pair<int, int> logical;
   };
-  for (const Case& c : {Case{{2561, 1601}, {1281, 801}}, Case{{2559, 1599}, {1280, 800}},
-                        Case{{3, 1}, {2, 1}}, Case{{1000, 600}, {500, 300}}}) {
+  for (const Case& c : {Case{{2561, 1601}, {1281, 801}}, Case{{2559, 1599}, {1280, 800}}, Case{{3, 1}, {2, 1}},
+                        Case{{1000, 600}, {500, 300}}}) {
     SCOPED_TRACE(std::to_string(c.device.width) + "x" + std::to_string(c.device.height));
     ASSERT_EQ(ops_->set_size(c.device), std::nullopt);
     EXPECT_EQ(logical_size(window_), c.logical);

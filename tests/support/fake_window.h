@@ -15,9 +15,9 @@ namespace quinar::session {
 
 // Readable records in failure messages.
 inline void PrintTo(const WindowRecord& r, std::ostream* os) {
-  *os << "{" << r.width << "x" << r.height << " at " << r.x << "," << r.y << " prev " << r.prev_x
-      << "," << r.prev_y << (r.maximized ? " maximized" : "") << (r.visible ? " visible" : "")
-      << (r.decorated ? " decorated" : "") << (r.fullscreen ? " fullscreen" : "") << "}";
+  *os << "{" << r.width << "x" << r.height << " at " << r.x << "," << r.y << " prev " << r.prev_x << "," << r.prev_y
+      << (r.maximized ? " maximized" : "") << (r.visible ? " visible" : "") << (r.decorated ? " decorated" : "")
+      << (r.fullscreen ? " fullscreen" : "") << "}";
 }
 
 }  // namespace quinar::session
@@ -52,20 +52,16 @@ class FakeWindow final : public shell::WindowOps {
   Result<bool> is_fullscreen() override { return query("is_fullscreen", fullscreen); }
   Result<bool> is_visible() override { return query("is_visible", visible); }
   Result<bool> is_decorated() override { return query("is_decorated", decorated); }
-  Result<std::vector<MonitorArea>> monitors() override {
-    return query("monitors", monitor_list);
-  }
+  Result<std::vector<MonitorArea>> monitors() override { return query("monitors", monitor_list); }
 
   MaybeError set_decorations(bool d) override {
     return request("set_decorations", d ? "true" : "false", [&] { decorated = d; });
   }
   MaybeError set_position(Position p) override {
-    return request("set_position", std::to_string(p.x) + "," + std::to_string(p.y),
-                   [&] { position = p; });
+    return request("set_position", std::to_string(p.x) + "," + std::to_string(p.y), [&] { position = p; });
   }
   MaybeError set_size(Size s) override {
-    return request("set_size", std::to_string(s.width) + "," + std::to_string(s.height),
-                   [&] { size = s; });
+    return request("set_size", std::to_string(s.width) + "," + std::to_string(s.height), [&] { size = s; });
   }
   MaybeError maximize() override {
     return request("maximize", "", [&] { maximized = true; });

@@ -28,8 +28,8 @@ class PrivateBus : public ::testing::Environment {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     // The address and the pid, one line each.
     while (std::count(text.begin(), text.end(), '\n') < 2) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       pollfd pfd{fileno(out), POLLIN, 0};
       if (left.count() <= 0 || poll(&pfd, 1, static_cast<int>(left.count())) <= 0) break;
       char buffer[256];

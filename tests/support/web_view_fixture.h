@@ -93,11 +93,11 @@ class WebViewFixture : public ::testing::Test {
   ::testing::AssertionResult wait_until_title_changed() {
     bool changed = false;
     glib::Connection connection(
-        view(), g_signal_connect_swapped(view(), "notify::title",
-                                         G_CALLBACK(+[](bool* flag) { *flag = true; }), &changed));
+        view(),
+        g_signal_connect_swapped(view(), "notify::title", G_CALLBACK(+[](bool* flag) { *flag = true; }), &changed));
     if (!wait_for([&] { return changed; })) {
-      return ::testing::AssertionFailure() << "no \"title changed\" within " << kWaitLimit.count()
-                                           << " ms; the title is still \"" << title() << "\"";
+      return ::testing::AssertionFailure()
+             << "no \"title changed\" within " << kWaitLimit.count() << " ms; the title is still \"" << title() << "\"";
     }
     return ::testing::AssertionSuccess();
   }
@@ -128,8 +128,8 @@ class WebViewFixture : public ::testing::Test {
     webkit_web_view_evaluate_javascript(view(), script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr,
                                         on_script_finished, new std::shared_ptr<ScriptOutcome>(outcome));
     if (!wait_for([&] { return outcome->done; })) {
-      return ::testing::AssertionFailure() << "no \"script result\" within " << kWaitLimit.count()
-                                           << " ms for: " << script;
+      return ::testing::AssertionFailure()
+             << "no \"script result\" within " << kWaitLimit.count() << " ms for: " << script;
     }
     if (!outcome->error.empty()) {
       return ::testing::AssertionFailure() << "the script failed: " << outcome->error << "\nscript: " << script;

@@ -38,8 +38,8 @@ class Xvfb {
       dup2(null, STDOUT_FILENO);
       dup2(null, STDERR_FILENO);
       const std::string fd = std::to_string(fds[1]);
-      execl(program.get(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
-            "-nolisten", "tcp", static_cast<char*>(nullptr));
+      execl(program.get(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -47,8 +47,8 @@ class Xvfb {
     std::string number;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (number.empty() || number.back() != '\n') {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       pollfd p{fds[0], POLLIN, 0};
       if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
         error = "Xvfb did not report a display within 20 s";

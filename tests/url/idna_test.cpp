@@ -1,19 +1,18 @@
 // The web-platform-tests' toascii.json and IdnaTestV2.json, run the way
 // WPT's toascii and IdnaTestV2 tests run them: "https://" + input + "/x" is
 // parsed with no base and its host compared.
-#include "url/url.h"
-#include "wpt_data.h"
-
 #include <gtest/gtest.h>
-
 #include <unicode/uversion.h>
 
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
+
+#include "url/url.h"
+#include "wpt_data.h"
 
 namespace quinar::url {
 namespace {
@@ -62,14 +61,12 @@ std::map<CaseKey, std::string> load_expected_failures() {
     std::size_t end = start + 2;
     while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
     try {
-      const std::string input =
-          nlohmann::json::parse(line.substr(start + 1, end - start)).get<std::string>();
+      const std::string input = nlohmann::json::parse(line.substr(start + 1, end - start)).get<std::string>();
       const std::size_t reason = line.find_first_not_of(" \t", end + 1);
       if (reason == std::string::npos) {
         ADD_FAILURE() << "line " << number << " of the expected failures gives no reason";
       }
-      cases.emplace(CaseKey(line.substr(0, start), input),
-                    reason == std::string::npos ? "" : line.substr(reason));
+      cases.emplace(CaseKey(line.substr(0, start), input), reason == std::string::npos ? "" : line.substr(reason));
     } catch (const nlohmann::json::exception& e) {
       ADD_FAILURE() << "line " << number << " of the expected failures is not a JSON string: " << e.what();
     }
@@ -106,8 +103,8 @@ class IdnaData : public ::testing::Test {
       if (listed != expected_failures_->end()) {
         ++expected;
         if (!problem) {
-          ADD_FAILURE() << file << " input " << as_json(input)
-                        << " passes now: remove it from the expected failures (" << listed->second << ")";
+          ADD_FAILURE() << file << " input " << as_json(input) << " passes now: remove it from the expected failures ("
+                        << listed->second << ")";
         }
       } else if (problem) {
         ADD_FAILURE() << file << " input " << as_json(input) << ": " << *problem;
@@ -120,8 +117,8 @@ class IdnaData : public ::testing::Test {
         ADD_FAILURE() << "expected failure " << as_json(key.second) << " is not a case of " << file;
       }
     }
-    std::cout << "[ " << file << " ] " << passed << " passed, " << expected
-              << " expected failures (ICU " << U_ICU_VERSION << ")\n";
+    std::cout << "[ " << file << " ] " << passed << " passed, " << expected << " expected failures (ICU "
+              << U_ICU_VERSION << ")\n";
     return passed;
   }
 

@@ -1,11 +1,11 @@
 // Inputs the web-platform-tests' JSON data cannot carry (ill-formed UTF-8)
 // and numbers past what fixed-width arithmetic holds.
-#include "url/url.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+#include "url/url.h"
 
 namespace quinar::url {
 namespace {
@@ -32,12 +32,10 @@ TEST_P(UrlEdge, ParsesToTheExpectedHref) {
 const Case kCases[] = {
     {"LoneContinuationByteBecomesReplacement", "https://h/a\x80z", "https://h/a%EF%BF%BDz"},
     {"TruncatedSequenceBecomesOneReplacement", "https://h/?\xE2\x82", "https://h/?%EF%BF%BD"},
-    {"EncodedSurrogateIsThreeReplacements", "https://h/#\xED\xA0\x80",
-     "https://h/#%EF%BF%BD%EF%BF%BD%EF%BF%BD"},
+    {"EncodedSurrogateIsThreeReplacements", "https://h/#\xED\xA0\x80", "https://h/#%EF%BF%BD%EF%BF%BD%EF%BF%BD"},
     // The input is decoded before tabs go: the bytes around the tab must
     // not join into U+20AC.
-    {"TabDoesNotJoinBrokenSequence", "https://h/\xE2\t\x82\xAC",
-     "https://h/%EF%BF%BD%EF%BF%BD%EF%BF%BD"},
+    {"TabDoesNotJoinBrokenSequence", "https://h/\xE2\t\x82\xAC", "https://h/%EF%BF%BD%EF%BF%BD%EF%BF%BD"},
     {"WellFormedUtf8IsEncodedAsIs", "https://h/\xE2\x82\xAC", "https://h/%E2%82%AC"},
     {"IllFormedHostFails", "https://a\xFF.example/", std::nullopt},
     {"IllFormedPercentEncodedHostFails", "https://a%FF.example/", std::nullopt},

@@ -1,11 +1,11 @@
 // Every case of the web-platform-tests' urltestdata.json, run the way WPT's
 // url-constructor and url-origin tests run them.
-#include "url/url.h"
-#include "wpt_data.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "url/url.h"
+#include "wpt_data.h"
 
 namespace quinar::url {
 namespace {
@@ -19,16 +19,11 @@ struct Getter {
 };
 
 const Getter kGetters[] = {
-    {"href", [](const Url& u) { return u.href(); }},
-    {"protocol", [](const Url& u) { return u.protocol(); }},
-    {"username", [](const Url& u) { return u.username(); }},
-    {"password", [](const Url& u) { return u.password(); }},
-    {"host", [](const Url& u) { return u.host(); }},
-    {"hostname", [](const Url& u) { return u.hostname(); }},
-    {"port", [](const Url& u) { return u.port(); }},
-    {"pathname", [](const Url& u) { return u.pathname(); }},
-    {"search", [](const Url& u) { return u.search(); }},
-    {"hash", [](const Url& u) { return u.hash(); }},
+    {"href", [](const Url& u) { return u.href(); }},         {"protocol", [](const Url& u) { return u.protocol(); }},
+    {"username", [](const Url& u) { return u.username(); }}, {"password", [](const Url& u) { return u.password(); }},
+    {"host", [](const Url& u) { return u.host(); }},         {"hostname", [](const Url& u) { return u.hostname(); }},
+    {"port", [](const Url& u) { return u.port(); }},         {"pathname", [](const Url& u) { return u.pathname(); }},
+    {"search", [](const Url& u) { return u.search(); }},     {"hash", [](const Url& u) { return u.hash(); }},
     {"origin", [](const Url& u) { return u.origin(); }},
 };
 

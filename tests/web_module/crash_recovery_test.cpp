@@ -29,18 +29,17 @@ TEST_P(Terminations, LoadAgainUnlessTheLastOneWasUnderAMinuteAgo) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sequences, Terminations,
-    testing::Values(SequenceCase{"one", {0}, {kLoad}},
-                    SequenceCase{"two_quickly", {0, 5}, {kLoad, kView}},
-                    SequenceCase{"two_just_under_a_minute", {0, 59}, {kLoad, kView}},
-                    SequenceCase{"two_a_minute_apart", {0, 60}, {kLoad, kLoad}},
-                    SequenceCase{"two_far_apart", {0, 3600}, {kLoad, kLoad}},
-                    // Each death is measured from the one before, whatever was shown.
-                    SequenceCase{"three_quickly", {0, 5, 10}, {kLoad, kView, kView}},
-                    SequenceCase{"quiet_again_after_the_view", {0, 5, 70}, {kLoad, kView, kLoad}},
-                    SequenceCase{"same_instant", {0, 0}, {kLoad, kView}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sequences, Terminations,
+                         testing::Values(SequenceCase{"one", {0}, {kLoad}},
+                                         SequenceCase{"two_quickly", {0, 5}, {kLoad, kView}},
+                                         SequenceCase{"two_just_under_a_minute", {0, 59}, {kLoad, kView}},
+                                         SequenceCase{"two_a_minute_apart", {0, 60}, {kLoad, kLoad}},
+                                         SequenceCase{"two_far_apart", {0, 3600}, {kLoad, kLoad}},
+                                         // Each death is measured from the one before, whatever was shown.
+                                         SequenceCase{"three_quickly", {0, 5, 10}, {kLoad, kView, kView}},
+                                         SequenceCase{"quiet_again_after_the_view", {0, 5, 70}, {kLoad, kView, kLoad}},
+                                         SequenceCase{"same_instant", {0, 0}, {kLoad, kView}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct AddressCase {
   const char* name;
@@ -62,8 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "https://quinar.tesbra.com/app/graficos?x=1#y"},
                     AddressCase{"plain_http", "http://quinar.tesbra.com/app/", "http://quinar.tesbra.com/app/"},
                     AddressCase{"start_page", "quinar://localhost/index.html", "quinar://localhost/index.html"},
-                    AddressCase{"nothing_known", "", kSite},
-                    AddressCase{"about_blank", "about:blank", kSite},
+                    AddressCase{"nothing_known", "", kSite}, AddressCase{"about_blank", "about:blank", kSite},
                     // The error view would only show itself again.
                     AddressCase{"error_view", "quinar://localhost/error.html", kSite},
                     AddressCase{"other_scheme", "data:text/html,x", kSite},

@@ -76,14 +76,13 @@ TEST_P(Wordings, SaySpanishWordsAndOfferOnlyARetryOrTheSite) {
 
 INSTANTIATE_TEST_SUITE_P(
     Troubles, Wordings,
-    testing::Values(WordingCase{"no_connection", Trouble::NoConnection, "Sin conexión", "Reintentar",
-                                ButtonAction::Retry},
-                    WordingCase{"not_answering", Trouble::NotAnswering, "no responde", "Reintentar",
-                                ButtonAction::Retry},
-                    // A retry checks the certificate again: no way past it.
-                    WordingCase{"certificate", Trouble::Certificate, "certificado", "Reintentar", ButtonAction::Retry},
-                    WordingCase{"crashed", Trouble::Crashed, "Quinar se ha detenido inesperadamente.", "Recargar",
-                                ButtonAction::Site}),
+    testing::Values(
+        WordingCase{"no_connection", Trouble::NoConnection, "Sin conexión", "Reintentar", ButtonAction::Retry},
+        WordingCase{"not_answering", Trouble::NotAnswering, "no responde", "Reintentar", ButtonAction::Retry},
+        // A retry checks the certificate again: no way past it.
+        WordingCase{"certificate", Trouble::Certificate, "certificado", "Reintentar", ButtonAction::Retry},
+        WordingCase{"crashed", Trouble::Crashed, "Quinar se ha detenido inesperadamente.", "Recargar",
+                    ButtonAction::Site}),
     [](const auto& info) { return std::string(info.param.name); });
 
 std::string stored_view() {

@@ -1,12 +1,13 @@
 // The texts the web module runs in pages: the page script placed into every
 // page, and the mouse events of the back and forward buttons.
+#include "web_module/page_script.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "web_module/history_buttons.h"
-#include "web_module/page_script.h"
 
 namespace quinar {
 namespace {
@@ -51,31 +52,31 @@ TEST_P(HistoryButtonScript, DispatchesTheEventThenStepsOnRelease) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HistoryButtonScript,
-    ::testing::Values(
-        ButtonCase{"BackPressAtNormalZoom",
-                   {.press = true, .gdk_button = 8, .x = 10, .y = 20},
-                   {"const x = 10, y = 20;", "new MouseEvent(\"mousedown\"", "button: 3,", "detail: 1,",
-                    "ctrlKey: false, metaKey: false, shiftKey: false, altKey: false",
-                    "if (target.dispatchEvent(event) && false) history.back();"},
-                   {"history.forward()"}},
-        ButtonCase{"ForwardReleaseSteps",
-                   {.press = false, .gdk_button = 9, .x = 5, .y = 6, .detail = 2},
-                   {"new MouseEvent(\"mouseup\"", "button: 4,", "detail: 2,",
-                    "if (target.dispatchEvent(event) && true) history.forward();"},
-                   {"history.back()"}},
-        // The page's coordinates are CSS pixels: widget pixels over the zoom.
-        ButtonCase{"ZoomDividesThePosition",
-                   {.press = true, .gdk_button = 8, .x = 300, .y = 150, .zoom = 1.5},
-                   {"const x = 200, y = 100;"},
-                   {}},
-        ButtonCase{"NoZoomCountsAsOne",
-                   {.press = true, .gdk_button = 8, .x = 7, .y = 8, .zoom = 0},
-                   {"const x = 7, y = 8;"},
-                   {"inf", "nan"}},
-        ButtonCase{"ModifiersReachTheEvent",
-                   {.press = false, .gdk_button = 8, .ctrl = true, .meta = true, .shift = true, .alt = true},
-                   {"ctrlKey: true, metaKey: true, shiftKey: true, altKey: true"},
-                   {}}),
+    ::testing::Values(ButtonCase{"BackPressAtNormalZoom",
+                                 {.press = true, .gdk_button = 8, .x = 10, .y = 20},
+                                 {"const x = 10, y = 20;", "new MouseEvent(\"mousedown\"", "button: 3,", "detail: 1,",
+                                  "ctrlKey: false, metaKey: false, shiftKey: false, altKey: false",
+                                  "if (target.dispatchEvent(event) && false) history.back();"},
+                                 {"history.forward()"}},
+                      ButtonCase{"ForwardReleaseSteps",
+                                 {.press = false, .gdk_button = 9, .x = 5, .y = 6, .detail = 2},
+                                 {"new MouseEvent(\"mouseup\"", "button: 4,", "detail: 2,",
+                                  "if (target.dispatchEvent(event) && true) history.forward();"},
+                                 {"history.back()"}},
+                      // The page's coordinates are CSS pixels: widget pixels over the zoom.
+                      ButtonCase{"ZoomDividesThePosition",
+                                 {.press = true, .gdk_button = 8, .x = 300, .y = 150, .zoom = 1.5},
+                                 {"const x = 200, y = 100;"},
+                                 {}},
+                      ButtonCase{"NoZoomCountsAsOne",
+                                 {.press = true, .gdk_button = 8, .x = 7, .y = 8, .zoom = 0},
+                                 {"const x = 7, y = 8;"},
+                                 {"inf", "nan"}},
+                      ButtonCase{
+                          "ModifiersReachTheEvent",
+                          {.press = false, .gdk_button = 8, .ctrl = true, .meta = true, .shift = true, .alt = true},
+                          {"ctrlKey: true, metaKey: true, shiftKey: true, altKey: true"},
+                          {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

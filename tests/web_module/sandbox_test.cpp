@@ -24,15 +24,14 @@ TEST_P(SandboxPlan, ProbesWhenWebKitUsesBubblewrap) {
   EXPECT_EQ(plan(c.variable, c.in_flatpak), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sandbox, SandboxPlan,
-    ::testing::Values(PlanCase{"SwitchUnset", nullptr, false, Plan::kProbe},
-                      PlanCase{"SwitchEmpty", "", false, Plan::kProbe},
-                      PlanCase{"SwitchZero", "0", false, Plan::kProbe},
-                      PlanCase{"SwitchOne", "1", false, Plan::kTrust},
-                      PlanCase{"SwitchOtherText", "yes", false, Plan::kTrust},
-                      PlanCase{"Flatpak", nullptr, true, Plan::kTrust}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Sandbox, SandboxPlan,
+                         ::testing::Values(PlanCase{"SwitchUnset", nullptr, false, Plan::kProbe},
+                                           PlanCase{"SwitchEmpty", "", false, Plan::kProbe},
+                                           PlanCase{"SwitchZero", "0", false, Plan::kProbe},
+                                           PlanCase{"SwitchOne", "1", false, Plan::kTrust},
+                                           PlanCase{"SwitchOtherText", "yes", false, Plan::kTrust},
+                                           PlanCase{"Flatpak", nullptr, true, Plan::kTrust}),
+                         [](const auto& info) { return info.param.name; });
 
 struct FailureCase {
   std::string name;
@@ -49,21 +48,24 @@ TEST_P(SandboxFailure, SaysWhatFailed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sandbox, SandboxFailure,
-    ::testing::Values(
-        FailureCase{"Started", {}, ""},
-        FailureCase{"StartedWithNoiseOnStderr", {true, std::nullopt, 0, "warning\n"}, ""},
-        FailureCase{"NoNamespaces",
-                    {true, std::nullopt, 1, "bwrap: No permissions to create new namespace\n"},
-                    "/usr/bin/bwrap cannot create the sandbox (exit status 1): "
-                    "bwrap: No permissions to create new namespace"},
-        FailureCase{"SeveralLines", {true, std::nullopt, 1, "a\nb\r\n"},
-                    "/usr/bin/bwrap cannot create the sandbox (exit status 1): a b"},
-        FailureCase{"SilentFailure", {true, std::nullopt, 2, ""},
-                    "/usr/bin/bwrap cannot create the sandbox (exit status 2)"},
-        FailureCase{"NoBubblewrap", {true, "No such file or directory", 0, ""},
-                    "/usr/bin/bwrap cannot be run (install bubblewrap): No such file or directory"},
-        FailureCase{"NoDbusProxy", {false, std::nullopt, 0, ""},
-                    "/usr/bin/xdg-dbus-proxy is missing (install xdg-dbus-proxy)"}),
+    ::testing::Values(FailureCase{"Started", {}, ""},
+                      FailureCase{"StartedWithNoiseOnStderr", {true, std::nullopt, 0, "warning\n"}, ""},
+                      FailureCase{"NoNamespaces",
+                                  {true, std::nullopt, 1, "bwrap: No permissions to create new namespace\n"},
+                                  "/usr/bin/bwrap cannot create the sandbox (exit status 1): "
+                                  "bwrap: No permissions to create new namespace"},
+                      FailureCase{"SeveralLines",
+                                  {true, std::nullopt, 1, "a\nb\r\n"},
+                                  "/usr/bin/bwrap cannot create the sandbox (exit status 1): a b"},
+                      FailureCase{"SilentFailure",
+                                  {true, std::nullopt, 2, ""},
+                                  "/usr/bin/bwrap cannot create the sandbox (exit status 2)"},
+                      FailureCase{"NoBubblewrap",
+                                  {true, "No such file or directory", 0, ""},
+                                  "/usr/bin/bwrap cannot be run (install bubblewrap): No such file or directory"},
+                      FailureCase{"NoDbusProxy",
+                                  {false, std::nullopt, 0, ""},
+                                  "/usr/bin/xdg-dbus-proxy is missing (install xdg-dbus-proxy)"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Sandbox, ReportNamesTheFailureAndWebKitsSwitch) {

@@ -103,9 +103,10 @@ class NavigationPolicyOnAView : public LocalSchemeOnAContext {
     auto site = url::parse("https://quinar.tesbra.com/app/");
     ASSERT_TRUE(site);
     // The view owns the policy and goes before the fixture's members.
-    install_navigation_policy(view(), std::make_unique<NavigationPolicy>(
-                                          std::move(*site), kScheme,
-                                          [this](const url::Url& target) { handed_out_.push_back(target.href()); }));
+    install_navigation_policy(
+        view(), std::make_unique<NavigationPolicy>(std::move(*site), kScheme, [this](const url::Url& target) {
+          handed_out_.push_back(target.href());
+        }));
   }
 
   std::vector<std::string> handed_out_;
@@ -118,8 +119,7 @@ struct NavigationCase {
   friend void PrintTo(const NavigationCase& c, std::ostream* os) { *os << c.uri; }
 };
 
-class NavigationPolicyDecides : public NavigationPolicyOnAView,
-                                public ::testing::WithParamInterface<NavigationCase> {};
+class NavigationPolicyDecides : public NavigationPolicyOnAView, public ::testing::WithParamInterface<NavigationCase> {};
 
 TEST_P(NavigationPolicyDecides, KeepsTheAllowedAndHandsOutTheRest) {
   ASSERT_TRUE(load_and_wait(kStartPage));
@@ -195,17 +195,15 @@ TEST_P(WebViewDefaultSettings, AreSetOnTheView) {
   EXPECT_EQ(bool(value), GetParam().value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WebViewDefaultSettings,
-                         ::testing::Values(SettingCase{"WebGl", "enable-webgl", true},
-                                           SettingCase{"WebAudio", "enable-webaudio", true},
-                                           SettingCase{"PageCache", "enable-page-cache", true},
-                                           SettingCase{"JavaScript", "enable-javascript", true},
-                                           SettingCase{"NoClipboardForScripts", "javascript-can-access-clipboard",
-                                                       false},
-                                           SettingCase{"NoSwipeGestures", "enable-back-forward-navigation-gestures",
-                                                       false},
-                                           SettingCase{"NoDeveloperExtras", "enable-developer-extras", false}),
-                         case_name<SettingCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebViewDefaultSettings,
+    ::testing::Values(SettingCase{"WebGl", "enable-webgl", true}, SettingCase{"WebAudio", "enable-webaudio", true},
+                      SettingCase{"PageCache", "enable-page-cache", true},
+                      SettingCase{"JavaScript", "enable-javascript", true},
+                      SettingCase{"NoClipboardForScripts", "javascript-can-access-clipboard", false},
+                      SettingCase{"NoSwipeGestures", "enable-back-forward-navigation-gestures", false},
+                      SettingCase{"NoDeveloperExtras", "enable-developer-extras", false}),
+    case_name<SettingCase>);
 
 class WebViewDefaults : public WebViewFixture {
  protected:
@@ -235,8 +233,8 @@ class WebViewDefaults : public WebViewFixture {
     event.y = y;
     event.state = state;
     gboolean handled = FALSE;
-    g_signal_emit_by_name(view(), type == GDK_BUTTON_RELEASE ? "button-release-event" : "button-press-event",
-                          &event, &handled);
+    g_signal_emit_by_name(view(), type == GDK_BUTTON_RELEASE ? "button-release-event" : "button-press-event", &event,
+                          &handled);
     return handled;
   }
 };

@@ -24,13 +24,10 @@ TEST_P(ZoomStep, MovesOneStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, ZoomStep,
-                         ::testing::Values(Step{"Default", 1.0, 1.1, 0.9},
-                                           Step{"Smallest", 0.3, 0.5, 0.3},
-                                           Step{"Largest", 3.0, 3.0, 2.4},
-                                           Step{"AHairAboveAStep", 1.1000001, 1.2, 1.0},
+                         ::testing::Values(Step{"Default", 1.0, 1.1, 0.9}, Step{"Smallest", 0.3, 0.5, 0.3},
+                                           Step{"Largest", 3.0, 3.0, 2.4}, Step{"AHairAboveAStep", 1.1000001, 1.2, 1.0},
                                            Step{"AHairBelowAStep", 1.0999999, 1.2, 1.0},
-                                           Step{"BetweenSteps", 1.15, 1.2, 1.1},
-                                           Step{"BelowTheRange", 0.1, 0.3, 0.3},
+                                           Step{"BetweenSteps", 1.15, 1.2, 1.1}, Step{"BelowTheRange", 0.1, 0.3, 0.3},
                                            Step{"AboveTheRange", 5.0, 3.0, 3.0}),
                          [](const auto& info) { return info.param.name; });
 
