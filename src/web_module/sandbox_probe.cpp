@@ -19,14 +19,14 @@ struct Running {
 
 void finished(GObject*, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Running> running(static_cast<Running*>(data));
-  char* out = nullptr;
-  char* err = nullptr;
+  glib::Out<char> out;
+  glib::Out<char> err;
   glib::Error error;
   ProbeResult seen;
   // bubblewrap writes nothing when it succeeds: output that is not UTF-8
   // is a failure of its own.
-  const bool read = g_subprocess_communicate_utf8_finish(running->process.get(), result, &out, &err, error.out());
-  const glib::CharPtr out_owner(out), err_owner(err);
+  const bool read =
+      g_subprocess_communicate_utf8_finish(running->process.get(), result, out.out(), err.out(), error.out());
   if (!read) {
     seen.exit_status = -1;
     seen.errors = error.message();
@@ -34,7 +34,7 @@ void finished(GObject*, GAsyncResult* result, gpointer data) {
     GSubprocess* process = running->process.get();
     seen.exit_status = g_subprocess_get_if_exited(process) ? g_subprocess_get_exit_status(process)
                                                            : 128 + g_subprocess_get_term_sig(process);
-    if (err) seen.errors = err;
+    if (err) seen.errors = err.get();
   }
   running->done(failure(seen));
 }

@@ -562,7 +562,15 @@ class App:
         return found
 
     def criticals(self):
-        return [l for l in self.stderr().splitlines() if "CRITICAL" in l]
+        return [l for l in self.stderr().splitlines() if "CRITICAL" in l and not sandbox_bus_closed(l)]
+
+
+def sandbox_bus_closed(line):
+    """WebKit's sandboxed web process reaches the session bus through
+    xdg-dbus-proxy, which ends with the program: a web process still setting
+    up its bus proxies when a quick close takes the proxy away reports the
+    closed connection as GLib-GIO criticals. WebKit's race, not the program's."""
+    return "(WebKitWebProcess:" in line and "GLib-GIO-CRITICAL" in line and "Error while sending" in line
 
 
 def run_scenarios(scenarios, run_one):
