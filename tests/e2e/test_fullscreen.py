@@ -4,6 +4,7 @@ remembered, Escape leaves it, F11 toggles the window's own full screen, and
 a full screen the user asked for comes back and can be left with F11."""
 
 import json
+import time
 
 from test_window_state import move_and_resize, read_main, settle, state_path
 from world import expect, expect_clean_exit, main, wait_for
@@ -93,7 +94,14 @@ def user_fullscreen_is_remembered_and_left_with_f11(world):
     path = state_path(world)
     app = world.launch()
     app.find_window()
+    # As the window-state scenarios do: the window manager has placed the
+    # new window before the user moves it.
+    settle(app, WIDTH=1280, HEIGHT=800)
     normal = move_and_resize(app, 240, 160, *SIZE)
+    # The window manager's last configure events of the move reach the
+    # program after the geometry shows it; a user takes longer than this
+    # before asking for full screen.
+    time.sleep(0.5)
     world.x("wmctrl", "-i", "-r", app.window, "-b", "add,fullscreen")
     wait_fullscreen(app, True)
     settle(app, X=0, Y=0, WIDTH=1920, HEIGHT=1080)

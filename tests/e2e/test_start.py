@@ -99,7 +99,7 @@ def history_buttons(world):
         wait_for(lambda: len(world.site.reports) > before_reports and
                  world.site.reports[-1]["href"].endswith(expected_path),
                  f"button {button} to bring back {expected_path}")
-        events = [(e["type"], e["button"]) for e in world.site.events[before_events:]]
+        events = [(e["type"], e["button"]) for e in sorted(world.site.events[before_events:], key=lambda e: e["n"])]
         expect(events[:2] == [("mousedown", page_button), ("mouseup", page_button)],
                f"button {button} should reach the page as {page_button}: {events}")
 

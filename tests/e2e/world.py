@@ -85,10 +85,12 @@ SITE_PAGE = """<!doctype html>
 <a class="box" id="b" href="/app/b" style="background: #ff00ff">b</a>
 <script>
 const post = (path, data) => fetch(path, { method: "POST", body: JSON.stringify(data) });
+let sent = 0;
 for (const type of ["mousedown", "mouseup"]) {
-  // A beacon survives the navigation that the event may start.
+  // A beacon survives the navigation that the event may start. Beacons may
+  // reach the site out of order: "n" numbers them within the page.
   addEventListener(type, (e) => navigator.sendBeacon("/app/event", JSON.stringify({
-    type, button: e.button, detail: e.detail, x: e.clientX, y: e.clientY, target: e.target.localName,
+    type, button: e.button, detail: e.detail, x: e.clientX, y: e.clientY, target: e.target.localName, n: ++sent,
   })));
 }
 // pageshow also fires when the page comes back from the page cache.
