@@ -13,40 +13,9 @@ READY_TITLE = "Quinar Sitio · listo"
 BUTTON = (0x14, 0x1A, 0x23)  # the error view's button background
 
 
-def descendants(pid):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                parent = int(f.read().rsplit(")", 1)[1].split()[1])
-        except (OSError, IndexError, ValueError):
-            continue
-        children.setdefault(parent, []).append(int(entry))
-    found, todo = [], [pid]
-    while todo:
-        for child in children.get(todo.pop(), []):
-            found.append(child)
-            todo.append(child)
-    return found
-
-
-def web_processes(app):
-    pids = []
-    for pid in descendants(app.proc.pid):
-        try:
-            with open(f"/proc/{pid}/cmdline", "rb") as f:
-                if b"WebKitWebProcess" in f.read():
-                    pids.append(pid)
-        except OSError:
-            pass
-    return pids
-
-
 def kill_web_process(app):
     """SIGKILLs the web processes, as a crash or the OOM killer would."""
-    pids = wait_for(lambda: web_processes(app), "a web process among the program's descendants")
+    pids = wait_for(app.web_processes, "a web process among the program's descendants")
     for pid in pids:
         try:
             os.kill(pid, signal.SIGKILL)
