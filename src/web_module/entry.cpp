@@ -5,5 +5,5 @@
 extern "C" __attribute__((visibility("default"))) quinar::MaybeError quinar_fill_main_window(
     GtkWindow* window, quinar::WindowHooks hooks) {
   static_assert(std::is_same_v<decltype(&quinar_fill_main_window), quinar::FillMainWindowFn>);
-  return quinar::fill_main_window(window, hooks);
+  return quinar::web::fill_main_window(window, hooks);
 }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace quinar {
+namespace quinar::web {
 
 std::string history_button_script(const HistoryButtonEvent& e) {
   const int button = e.gdk_button == 8 ? 3 : 4;
@@ -22,4 +22,4 @@ std::string history_button_script(const HistoryButtonEvent& e) {
   return text;
 }
 
-}  // namespace quinar
+}  // namespace quinar::web

@@ -14,17 +14,17 @@
 #include "session/xdg.h"
 #include "shell/glib_ptr.h"
 #include "url/url.h"
-#include "web_module/page_controls.h"
-#include "web_module/page_fullscreen.h"
+#include "web_module/controls/page_controls.h"
+#include "web_module/controls/page_fullscreen.h"
 #include "web_module/page_script.h"
-#include "web_module/sandbox_gate.h"
-#include "web_module/settings_store.h"
-#include "web_module/site_permissions.h"
+#include "web_module/permissions/settings_store.h"
+#include "web_module/permissions/site_permissions.h"
+#include "web_module/recovery/web_view_recovery.h"
+#include "web_module/sandbox/gate.h"
 #include "web_module/web_view_defaults.h"
 #include "web_module/web_view_policy.h"
-#include "web_module/web_view_recovery.h"
 
-namespace quinar {
+namespace quinar::web {
 
 namespace {
 
@@ -106,13 +106,13 @@ MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks) {
   install_navigation_policy(
       view, std::make_unique<NavigationPolicy>(std::move(*site), std::string(kConfig.local_scheme()),
                                                [opening](const url::Url& target) { opening.open(target); }));
-  install_recovery(view, std::string(kConfig.sitio()), std::string(kConfig.local_scheme()));
+  recovery::install_recovery(view, std::string(kConfig.sitio()), std::string(kConfig.local_scheme()));
   webkit_web_view_set_background_color(view, &kBackground);
-  follow_page_fullscreen(view, hooks);
-  auto settings = std::make_shared<web::SettingsStore>(xdg::web_data_dir(xdg::Environment::process()),
-                                                       web::origin_of_uri(std::string(kConfig.sitio()).c_str()));
-  GtkWidget* permission_bar = web::install_site_permissions(context.get(), view, window, settings);
-  web::install_page_controls(window, view, std::move(settings));
+  controls::follow_page_fullscreen(view, hooks);
+  auto settings = std::make_shared<permissions::SettingsStore>(
+      xdg::web_data_dir(xdg::Environment::process()), permissions::origin_of_uri(std::string(kConfig.sitio()).c_str()));
+  GtkWidget* permission_bar = permissions::install_site_permissions(context.get(), view, window, settings);
+  controls::install_page_controls(window, view, std::move(settings));
 
   // The view is a child of the window: the handler cannot outlive either.
   g_signal_connect_object(view, "notify::title", G_CALLBACK(follow_title), window, GConnectFlags(0));
@@ -137,4 +137,4 @@ MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks) {
   return std::nullopt;
 }
 
-}  // namespace quinar
+}  // namespace quinar::web

@@ -7,9 +7,9 @@
 #include "status.h"
 #include "web_module.h"
 
-namespace quinar {
+namespace quinar::web {
 
 // Puts the web view into the window and starts loading the start page.
 MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks);
 
-}  // namespace quinar
+}  // namespace quinar::web

@@ -2,7 +2,7 @@
 
 #include "config.h"
 
-namespace quinar {
+namespace quinar::web {
 
 namespace {
 
@@ -46,4 +46,4 @@ std::string page_script(std::string_view sitio) {
   return text;
 }
 
-}  // namespace quinar
+}  // namespace quinar::web

@@ -2,7 +2,7 @@
 
 #include "web_module/history_buttons.h"
 
-namespace quinar {
+namespace quinar::web {
 
 namespace {
 
@@ -67,4 +67,4 @@ void apply_web_view_defaults(WebKitWebView* view) {
   g_signal_connect(view, "button-release-event", G_CALLBACK(on_button), state);
 }
 
-}  // namespace quinar
+}  // namespace quinar::web

@@ -4,8 +4,8 @@
 
 #include <webkit2/webkit2.h>
 
-namespace quinar {
+namespace quinar::web {
 
 void apply_web_view_defaults(WebKitWebView* view);
 
-}  // namespace quinar
+}  // namespace quinar::web

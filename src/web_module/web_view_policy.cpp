@@ -1,6 +1,6 @@
 #include "web_module/web_view_policy.h"
 
-namespace quinar {
+namespace quinar::web {
 
 namespace {
 
@@ -45,4 +45,4 @@ void install_navigation_policy(WebKitWebView* view, std::unique_ptr<NavigationPo
   g_signal_connect(view, "create", G_CALLBACK(on_create), raw);
 }
 
-}  // namespace quinar
+}  // namespace quinar::web

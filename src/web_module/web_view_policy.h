@@ -8,9 +8,9 @@
 
 #include "navigation/navigation.h"
 
-namespace quinar {
+namespace quinar::web {
 
 // The view owns the policy from now on.
 void install_navigation_policy(WebKitWebView* view, std::unique_ptr<NavigationPolicy> policy);
 
-}  // namespace quinar
+}  // namespace quinar::web

@@ -9,7 +9,7 @@
 
 #include "web_module/history_buttons.h"
 
-namespace quinar {
+namespace quinar::web {
 namespace {
 
 TEST(PageScript, IsOneArrowFunctionWithTheMarker) {
@@ -80,4 +80,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace quinar
+}  // namespace quinar::web

@@ -18,7 +18,7 @@
 #include "web_module/web_view_defaults.h"
 #include "web_module/web_view_policy.h"
 
-namespace quinar {
+namespace quinar::web {
 namespace {
 
 using testing::WebViewFixture;
@@ -302,4 +302,4 @@ TEST_F(WebViewDefaults, CancelledReleaseAfterADoubleClickStaysWithItsCount) {
 }
 
 }  // namespace
-}  // namespace quinar
+}  // namespace quinar::web

@@ -1,0 +1,45 @@
+#include "web_module/sandbox/failure_view.h"
+
+#include "shell/glib_ptr.h"
+
+namespace quinar::web::sandbox {
+
+namespace {
+
+// The start page's colours and type.
+constexpr char kStyle[] =
+    "label { font-family: system-ui, sans-serif; font-size: 14px; color: #7d8796; }"
+    "label.heading { font-size: 18px; font-weight: 600; color: #c9d1dc; }";
+
+GtkWidget* label(const std::string& text, GtkStyleProvider* style, const char* css_class) {
+  GtkWidget* widget = gtk_label_new(text.c_str());
+  gtk_label_set_line_wrap(GTK_LABEL(widget), TRUE);
+  gtk_label_set_justify(GTK_LABEL(widget), GTK_JUSTIFY_CENTER);
+  gtk_label_set_max_width_chars(GTK_LABEL(widget), 60);
+  GtkStyleContext* context = gtk_widget_get_style_context(widget);
+  gtk_style_context_add_provider(context, style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  if (css_class) gtk_style_context_add_class(context, css_class);
+  return widget;
+}
+
+}  // namespace
+
+void show_failure(GtkWindow* window, const Message& message) {
+  if (GtkWidget* content = gtk_bin_get_child(GTK_BIN(window))) gtk_widget_destroy(content);
+
+  auto style = glib::adopt(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(style.get(), kStyle, -1, nullptr);
+  auto* provider = GTK_STYLE_PROVIDER(style.get());
+
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 16);
+  gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
+  gtk_widget_set_margin_start(box, 24);
+  gtk_widget_set_margin_end(box, 24);
+  gtk_container_add(GTK_CONTAINER(box), label(message.heading, provider, "heading"));
+  gtk_container_add(GTK_CONTAINER(box), label(message.body, provider, nullptr));
+  gtk_container_add(GTK_CONTAINER(window), box);
+  gtk_widget_show_all(box);
+}
+
+}  // namespace quinar::web::sandbox
