@@ -112,6 +112,10 @@ class Site:
     def __init__(self, host, certfile, keyfile, page=SITE_PAGE):
         self.host = host
         self.page = page
+        # Further answers by path: path -> (content type, bytes, or a function
+        # of the request's path and query returning bytes).
+        self.files = {}
+        self.page_delay = 0.0  # seconds before a page's answer: a server's think time
         self.requests = []  # (method, path, accept, time.monotonic() on arrival)
         self.reports = []
         self.events = []
@@ -135,8 +139,16 @@ class Site:
 
             def do_GET(self):
                 self._record()
-                path = urllib.parse.urlsplit(self.path).path
-                if path.startswith("/app/"):
+                parts = urllib.parse.urlsplit(self.path)
+                path = parts.path
+                if path in site.files:
+                    kind, body = site.files[path]
+                    data = body(path, parts.query) if callable(body) else body
+                    self.send_response(200)
+                    self.send_header("Content-Type", kind)
+                elif path.startswith("/app/"):
+                    if site.page_delay:
+                        time.sleep(site.page_delay)
                     data = site.page.encode()
                     self.send_response(200)
                     self.send_header("Content-Type", "text/html; charset=utf-8")
