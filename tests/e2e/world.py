@@ -439,10 +439,17 @@ class App:
     def stderr(self):
         return "".join(self._stderr)
 
+    def alive(self):
+        """True while the program runs; a failure that shows its standard
+        error once it has ended."""
+        if self.proc.poll() is not None:
+            self.drained.wait(WAIT)
+            raise Failure(f"the program exited with {self.proc.returncode}:\n{self.stderr()}")
+        return True
+
     def find_window(self):
         def search():
-            if self.proc.poll() is not None:
-                raise Failure(f"the program exited with {self.proc.returncode}:\n{self.stderr()}")
+            self.alive()
             out = self.world.x("xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)).stdout.split()
             return out[0] if out else None
 
