@@ -629,7 +629,8 @@ def list_or_parse(parser, names):
 
 def main(tests, on_request=(), world=None):
     """Runs the named scenarios (all of `tests` when none are given) and
-    reports. Scenarios in `on_request` run only when named."""
+    reports. Scenarios in `on_request` run only when named. A scenario runs
+    in `world` (World by default), or in its own `world` attribute's."""
     import argparse
 
     parser = argparse.ArgumentParser()
@@ -641,7 +642,7 @@ def main(tests, on_request=(), world=None):
     selected = opts.only or [name for name, _ in tests]
 
     def run_one(test):
-        with (world or World)(opts.binary, opts.sitio) as w:
+        with (getattr(test, "world", None) or world or World)(opts.binary, opts.sitio) as w:
             test(w)
             reports = w.sanitizer_reports()
             expect(not reports, "sanitizer reports on standard error:\n" + "\n".join(reports))
