@@ -461,7 +461,8 @@ class App:
         return r.stdout.rstrip("\n") if r.returncode == 0 else None
 
     def wait_title(self, title):
-        wait_for(lambda: self.title() == title, f"the window title to become {title!r} (it is {self.title()!r})")
+        wait_for(lambda: self.alive() and self.title() == title,
+                 f"the window title to become {title!r} (it is {self.title()!r})")
 
     def activate(self):
         self.world.x("xdotool", "windowactivate", "--sync", self.window)
