@@ -19,62 +19,73 @@ namespace {
 // Where the proxy finds its end of the readiness pipe.
 constexpr int kReadyFd = 3;
 
-// Both runs give one answer, once each has ended and been waited for.
+// What both runs found. The answer goes out once bubblewrap's own run has
+// ended and the proxy has either said it is ready or ended, as WebKit
+// waits for it; the proxy's end is still waited for after that.
 struct Probe {
   ProbeResult seen;
-  ProbeDone done;
-  int running = 0;
-  std::string socket;  // the proxy run's socket file, removed at the end
+  ProbeDone done;  // empty once it was called
+  bool sandbox_ended = false;
+  bool proxy_settled = true;  // false while the proxy runs and has not said it is ready
+  std::string socket;         // the proxy's socket file, removed with the answer
 
-  static void ended(const std::shared_ptr<Probe>& probe) {
-    if (--probe->running > 0) return;
+  static void settle(const std::shared_ptr<Probe>& probe) {
+    if (!probe->done || !probe->sandbox_ended || !probe->proxy_settled) return;
     if (!probe->socket.empty()) g_unlink(probe->socket.c_str());
-    probe->done(failure(probe->seen));
+    const ProbeDone done = std::exchange(probe->done, nullptr);
+    done(failure(probe->seen));
   }
 };
 
-// One helper under bubblewrap: its output and exit, and for the proxy the
-// read of its readiness pipe.
+// One helper under bubblewrap, from its start until it has ended and been
+// waited for: its output and exit, and for the proxy the read of its
+// readiness pipe.
 struct Run {
   std::shared_ptr<Probe> probe;
-  HelperRun* into;
+  bool proxy;
   glib::Ref<GSubprocess> process;
   glib::Ref<GInputStream> ready;
   char byte = 0;
   int pending = 0;
 
-  // The run ends once its output is read and, for the proxy, its word too.
+  HelperRun& outcome() const { return proxy ? probe->seen.proxy : probe->seen.sandbox; }
+
   static void step_done(Run* run) {
-    if (--run->pending > 0) return;
-    std::unique_ptr<Run> owned(run);
-    Probe::ended(owned->probe);
+    const auto probe = run->probe;
+    if (--run->pending == 0) delete run;
+    Probe::settle(probe);
   }
 
   static void communicated(GObject*, GAsyncResult* result, gpointer data) {
     auto* run = static_cast<Run*>(data);
+    HelperRun& outcome = run->outcome();
     glib::Out<char> out;
     glib::Out<char> err;
     glib::Error error;
     // bubblewrap writes nothing when it succeeds: output that is not UTF-8
     // is a failure of its own.
     if (!g_subprocess_communicate_utf8_finish(run->process.get(), result, out.out(), err.out(), error.out())) {
-      run->into->exit_status = -1;
-      run->into->errors = error.message();
+      outcome.exit_status = -1;
+      outcome.errors = error.message();
     } else {
       GSubprocess* process = run->process.get();
-      run->into->exit_status = g_subprocess_get_if_exited(process) ? g_subprocess_get_exit_status(process)
-                                                                   : 128 + g_subprocess_get_term_sig(process);
-      if (err) run->into->errors = err.get();
+      outcome.exit_status = g_subprocess_get_if_exited(process) ? g_subprocess_get_exit_status(process)
+                                                                : 128 + g_subprocess_get_term_sig(process);
+      if (err) outcome.errors = err.get();
     }
+    (run->proxy ? run->probe->proxy_settled : run->probe->sandbox_ended) = true;
     step_done(run);
   }
 
   static void read_ready(GObject*, GAsyncResult* result, gpointer data) {
     auto* run = static_cast<Run*>(data);
     glib::Error error;
-    const gssize read = g_input_stream_read_finish(run->ready.get(), result, error.out());
-    run->probe->seen.proxy_ready = read == 1;
-    // Closing our end is the proxy's signal to end.
+    if (g_input_stream_read_finish(run->ready.get(), result, error.out()) == 1) {
+      run->probe->seen.proxy_ready = true;
+      run->probe->proxy_settled = true;
+    }
+    // Without its word the proxy has ended, and its exit status tells why.
+    // Either way closing our end is the proxy's signal to end.
     run->ready.reset();
     step_done(run);
   }
@@ -82,8 +93,8 @@ struct Run {
 
 // Starts command. For the proxy, ready_fd (our pipe's writing end) becomes
 // the child's kReadyFd and ready (its reading end) is read for its word.
-void start(const std::shared_ptr<Probe>& probe, HelperRun* into, const std::vector<std::string>& command,
-           int ready_fd = -1, glib::Ref<GInputStream> ready = {}) {
+void start(const std::shared_ptr<Probe>& probe, bool proxy, const std::vector<std::string>& command, int ready_fd = -1,
+           glib::Ref<GInputStream> ready = {}) {
   std::vector<const char*> argv;
   for (const auto& arg : command) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
@@ -97,13 +108,13 @@ void start(const std::shared_ptr<Probe>& probe, HelperRun* into, const std::vect
     // Freeing the launcher closes our copy of the writing end, so that the
     // read ends when the proxy does.
   }
-  ++probe->running;
+  auto* run = new Run{probe, proxy, process, std::move(ready), 0, 1};
   if (!process) {
-    into->spawn_error = error.message();
-    Probe::ended(probe);
+    run->outcome().spawn_error = error.message();
+    (proxy ? probe->proxy_settled : probe->sandbox_ended) = true;
+    delete run;
     return;
   }
-  auto* run = new Run{probe, into, process, std::move(ready), 0, 1};
   g_subprocess_communicate_utf8_async(process.get(), nullptr, nullptr, &Run::communicated, run);
   if (run->ready) {
     ++run->pending;
@@ -134,7 +145,8 @@ void start_proxy(const std::shared_ptr<Probe>& probe, const std::string& bubblew
   run.current_dir = cwd.get();
   run.ready_fd = kReadyFd;
   probe->seen.proxy_ready = false;
-  start(probe, &probe->seen.proxy, proxy_command(bubblewrap, dbus_proxy, run), pipe_fds[1],
+  probe->proxy_settled = false;
+  start(probe, true, proxy_command(bubblewrap, dbus_proxy, run), pipe_fds[1],
         glib::adopt(g_unix_input_stream_new(pipe_fds[0], TRUE)));
 }
 
@@ -144,13 +156,15 @@ void probe(const std::string& bubblewrap, const std::string& dbus_proxy, ProbeDo
   auto probe = std::make_shared<Probe>();
   probe->done = std::move(done);
   probe->seen.proxy_present = g_file_test(dbus_proxy.c_str(), G_FILE_TEST_IS_EXECUTABLE);
-  if (!probe->seen.proxy_present) return probe->done(failure(probe->seen));
-
-  // Both checks at once: the first load waits for the slower of the two.
-  ++probe->running;  // held until both have started, so no answer comes early
-  start(probe, &probe->seen.sandbox, probe_command(bubblewrap), -1);
+  if (!probe->seen.proxy_present) {
+    probe->sandbox_ended = true;
+    return Probe::settle(probe);
+  }
+  // Both at once: the first load waits for the slower of the two.
+  start(probe, false, probe_command(bubblewrap));
   start_proxy(probe, bubblewrap, dbus_proxy);
-  Probe::ended(probe);
+  // Both may have failed to start already.
+  Probe::settle(probe);
 }
 
 }  // namespace quinar::web::sandbox

@@ -11,8 +11,9 @@ namespace quinar::web::sandbox {
 
 // Runs bubblewrap alone and the D-Bus proxy under bubblewrap, both at once,
 // then calls done on the UI thread's main context with nothing when the
-// sandbox can start, or with what failed. Both have ended and been waited
-// for by then.
+// sandbox can start, or with what failed: once bubblewrap's own run has
+// ended, and the proxy has said it is ready (it is then told to end, and
+// waited for afterwards) or has ended.
 using ProbeDone = std::function<void(std::optional<std::string> failure)>;
 void probe(const std::string& bubblewrap, const std::string& dbus_proxy, ProbeDone done);
 

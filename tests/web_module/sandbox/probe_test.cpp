@@ -42,6 +42,35 @@ class RuntimeFolder : public ::testing::Environment {
 };
 const auto* const runtime_folder = ::testing::AddGlobalTestEnvironment(new RuntimeFolder);
 
+// The children of this process, alive or ended and not yet waited for.
+std::vector<pid_t> children() {
+  std::vector<pid_t> found;
+  const std::string self = std::to_string(getpid());
+  GDir* proc = g_dir_open("/proc", 0, nullptr);
+  if (!proc) return found;
+  while (const char* name = g_dir_read_name(proc)) {
+    std::ifstream stat(std::string("/proc/") + name + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (comm) state ppid ...: the name may hold spaces and parentheses.
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    std::string state, parent;
+    if (rest >> state >> parent && parent == self) found.push_back(std::atoi(name));
+  }
+  g_dir_close(proc);
+  return found;
+}
+
+// The children left once they have had kWaitMs to end and be waited for.
+std::vector<pid_t> children_left() {
+  const gint64 deadline = g_get_monotonic_time() + kWaitMs * 1000;
+  std::vector<pid_t> left;
+  while (!(left = children()).empty() && g_get_monotonic_time() < deadline) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(10000);
+  }
+  return left;
+}
+
 class SandboxProbe : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,7 +78,11 @@ class SandboxProbe : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void TearDown() override {
+    // No helper of one test may still run into the next.
+    EXPECT_TRUE(children_left().empty()) << "helpers still running";
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
 
   // An executable script standing in for bubblewrap or the D-Bus proxy.
   std::string script(const std::string& name, const std::string& body) {
@@ -120,6 +153,17 @@ TEST_F(SandboxProbe, CarriesTheProxysComplaint) {
             "/usr/bin/xdg-dbus-proxy cannot start in the sandbox (exit status 1): xdg-dbus-proxy: cannot listen");
 }
 
+TEST_F(SandboxProbe, AnswersOnTheProxysWord) {
+  // The first load waits for the proxy's word, not for its end: this one
+  // ends only once the probe has answered.
+  const std::string released = dir_ + "/released";
+  const auto proxy =
+      script("proxy", std::string(kReadyProxy) + "\nwhile [ ! -e '" + released + "' ]; do sleep 0.05; done");
+  EXPECT_EQ(run(script("bwrap", kPassThrough), proxy), std::nullopt);
+  std::ofstream(released).put('\n');
+  EXPECT_TRUE(children_left().empty()) << "the proxy ended once released, and was waited for";
+}
+
 TEST_F(SandboxProbe, ProxyFailingAfterItsWordIsNoFailure) {
   // WebKit goes on once the proxy is ready, whatever it does after.
   const auto proxy = script("proxy", std::string(kReadyProxy) + "; exit 1");
@@ -142,42 +186,24 @@ TEST_F(SandboxProbe, FailsWhenBubblewrapIsKilled) {
   EXPECT_EQ(failure.value_or(""), "/usr/bin/bwrap cannot create the sandbox (exit status 137)");
 }
 
-// The children of this process, alive or ended and not yet waited for.
-std::vector<pid_t> children() {
-  std::vector<pid_t> found;
-  const std::string self = std::to_string(getpid());
-  GDir* proc = g_dir_open("/proc", 0, nullptr);
-  if (!proc) return found;
-  while (const char* name = g_dir_read_name(proc)) {
-    std::ifstream stat(std::string("/proc/") + name + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    // pid (comm) state ppid ...: the name may hold spaces and parentheses.
-    std::istringstream rest(line.substr(line.rfind(')') + 1));
-    std::string state, parent;
-    if (rest >> state >> parent && parent == self) found.push_back(std::atoi(name));
-  }
-  g_dir_close(proc);
-  return found;
-}
-
 // With the real helpers: bubblewrap's own first process outlived it and was
 // left to whoever adopts orphans. A program that is the first process of a
 // container adopts them and never waits for them, so each check left one
 // ended process behind for the life of the program. Here this test process
-// adopts orphans, and none may come.
+// adopts orphans: once the check has answered, its processes must all end
+// and be waited for.
 TEST_F(SandboxProbe, LeavesNoProcessBehind) {
   if (!g_file_test(kBubblewrap, G_FILE_TEST_IS_EXECUTABLE) || !g_file_test(kDbusProxy, G_FILE_TEST_IS_EXECUTABLE)) {
     GTEST_SKIP() << "needs " << kBubblewrap << " and " << kDbusProxy;
   }
-  ASSERT_TRUE(children().empty()) << "children before the check";
+  ASSERT_TRUE(children_left().empty()) << "earlier tests' helpers still run";
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0);
   const auto failure = run(kBubblewrap, kDbusProxy);
-  const auto left = children();
+  const auto left = children_left();
   prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0);
   for (pid_t pid : left) waitpid(pid, nullptr, 0);
-  EXPECT_TRUE(left.empty()) << left.size() << " process(es) left behind; the check said: "
-                            << failure.value_or("the sandbox can start");
+  EXPECT_TRUE(left.empty()) << left.size() << " process(es) left behind after " << kWaitMs
+                            << " ms; the check said: " << failure.value_or("the sandbox can start");
 }
 
 }  // namespace
