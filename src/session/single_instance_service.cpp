@@ -115,6 +115,14 @@ MaybeError SingleInstanceService::init(shell::App& app) {
       owner_ = std::move(started.owner);
       return std::nullopt;
     case StartResult::Kind::WithoutService:
+      // WebKit hands the bus that DBUS_SESSION_BUS_ADDRESS names to its
+      // sandboxed web process through a proxy, and ends the whole program
+      // when that proxy cannot start (the socket's folder of an earlier
+      // login is gone): a bus this launch cannot use is not handed on.
+      // Changing the environment is safe here: only GLib's own worker
+      // threads run yet, which never read it; the web engine is loaded
+      // later, by the setup hook.
+      g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
       return std::nullopt;
     case StartResult::Kind::HandedOver:
       end_launch_feedback();

@@ -42,7 +42,10 @@ class SingleInstanceService final : public shell::Service {
                         SecondLaunchCallback on_second_launch = bring_main_window_forward());
   ~SingleInstanceService() override;
 
-  // Owner or no usable bus: nothing. Name taken: forwards the launch (with
+  // Owner: nothing. No usable bus: DBUS_SESSION_BUS_ADDRESS is removed from
+  // the environment, so that the web engine does not try that bus either;
+  // must run before any thread that reads the environment starts. Name
+  // taken: forwards the launch (with
   // the launcher's startup id or token, if any) and, on success, ends the
   // launch's feedback and the process with status 0 through App::exit_now;
   // else the failure text. Invalid bus names: their failure text.

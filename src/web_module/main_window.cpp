@@ -16,10 +16,12 @@
 #include "url/url.h"
 #include "web_module/controls/page_controls.h"
 #include "web_module/controls/page_fullscreen.h"
+#include "web_module/page_language.h"
 #include "web_module/page_script.h"
 #include "web_module/permissions/settings_store.h"
 #include "web_module/permissions/site_permissions.h"
 #include "web_module/recovery/web_view_recovery.h"
+#include "web_module/sandbox/display_socket.h"
 #include "web_module/sandbox/gate.h"
 #include "web_module/web_view_defaults.h"
 #include "web_module/web_view_policy.h"
@@ -64,8 +66,11 @@ Result<glib::Ref<WebKitWebContext>> make_context() {
   }
   // The web process runs the site's code: confine it in WebKit's own
   // bubblewrap sandbox, which binds only what it needs (our data and cache
-  // directories among them). Nothing of the user's is added to it.
+  // directories among them). Nothing of the user's is added to it, only the
+  // display's socket where WebKit misses it.
   webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
+  sandbox::add_display_socket(context.get());
+  set_page_language(context.get());
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   webkit_web_context_set_use_system_appearance_for_scrollbars(context.get(), FALSE);
   G_GNUC_END_IGNORE_DEPRECATIONS

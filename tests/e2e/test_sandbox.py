@@ -26,14 +26,19 @@ def home_outside_tmp(world):
     return home
 
 
-def failing_bubblewrap(world):
-    """A bubblewrap that fails as it does where namespaces are forbidden,
-    bound over the one WebKit runs (it uses a fixed path, not PATH)."""
-    fake = f"{world.root}/bwrap"
+def failing_helper(world, path, complaint):
+    """A helper of WebKit's sandbox that says `complaint` and fails, bound
+    over the one WebKit runs (it uses fixed paths, not PATH)."""
+    fake = f"{world.root}/{os.path.basename(path)}"
     with open(fake, "w") as f:
-        f.write("#!/bin/sh\necho 'bwrap: No permissions to create new namespace' >&2\nexit 1\n")
+        f.write(f"#!/bin/sh\necho '{complaint}' >&2\nexit 1\n")
     os.chmod(fake, 0o755)
-    world._bind(fake, "/usr/bin/bwrap")
+    world._bind(fake, path)
+
+
+def failing_bubblewrap(world):
+    """A bubblewrap that fails as it does where namespaces are forbidden."""
+    failing_helper(world, "/usr/bin/bwrap", "bwrap: No permissions to create new namespace")
 
 
 def mount_namespace(pid):
@@ -60,20 +65,34 @@ def web_process_confined(world):
     expect_clean_exit(app)
 
 
-def sandbox_impossible_shows_message(world):
-    failing_bubblewrap(world)
+def expect_failure_view(world, what_failed):
+    """The window says the site cannot open safely, standard error says what
+    failed and how to run without the sandbox, and nothing runs the site."""
     world.site.start()
     app = world.launch()
     app.find_window()
-    wait_for(lambda: app.find_colour(HEADING), "the sandbox failure message in the window")
+    wait_for(lambda: app.alive() and app.find_colour(HEADING), "the sandbox failure message in the window")
     expect(app.title() == "Quinar", f"the window keeps the title Quinar, got {app.title()!r}")
     err = app.stderr()
-    expect("the web process sandbox cannot start: /usr/bin/bwrap cannot create the sandbox (exit status 1): "
-           "bwrap: No permissions to create new namespace" in err, f"standard error says what failed:\n{err}")
+    expect(f"the web process sandbox cannot start: {what_failed}" in err, f"standard error says what failed:\n{err}")
     expect("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1" in err, f"standard error says how to run without:\n{err}")
     expect(not app.web_processes(), "no web process runs without its sandbox")
     expect(not world.site.requests, f"the site must not be asked: {world.site.requests}")
     expect_clean_exit(app)
+
+
+def sandbox_impossible_shows_message(world):
+    failing_bubblewrap(world)
+    expect_failure_view(world, "/usr/bin/bwrap cannot create the sandbox (exit status 1): "
+                               "bwrap: No permissions to create new namespace")
+
+
+def dbus_proxy_failure_shows_message(world):
+    """WebKit aborts the whole program when its D-Bus proxy ends before it
+    is ready; the check finds that first. Inside the proxy's sandbox there is
+    no shell for the script, so bubblewrap is what says why."""
+    failing_helper(world, "/usr/bin/xdg-dbus-proxy", "xdg-dbus-proxy: cannot start")
+    expect_failure_view(world, "/usr/bin/xdg-dbus-proxy cannot start in the sandbox (exit status 1): ")
 
 
 def sandbox_switched_off_by_webkit_variable(world):
@@ -94,5 +113,6 @@ if __name__ == "__main__":
     main([
         ("web_process_confined", web_process_confined),
         ("sandbox_impossible_shows_message", sandbox_impossible_shows_message),
+        ("dbus_proxy_failure_shows_message", dbus_proxy_failure_shows_message),
         ("sandbox_switched_off_by_webkit_variable", sandbox_switched_off_by_webkit_variable),
     ])

@@ -51,13 +51,8 @@ class WaylandApp(App):
     def find_window(self):
         # The window shows #0d1117 (window and start page) before anything.
         self.window = "root"
-        wait_for(lambda: self._alive() and self.content_box() is not None, "the program's window on weston")
+        wait_for(lambda: self.alive() and self.content_box() is not None, "the program's window on weston")
         return self.window
-
-    def _alive(self):
-        if self.proc.poll() is not None:
-            raise Failure(f"the program exited with {self.proc.returncode}:\n{self.stderr()}")
-        return True
 
     def pixels(self):
         raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=self.world.env,

@@ -439,10 +439,17 @@ class App:
     def stderr(self):
         return "".join(self._stderr)
 
+    def alive(self):
+        """True while the program runs; a failure that shows its standard
+        error once it has ended."""
+        if self.proc.poll() is not None:
+            self.drained.wait(WAIT)
+            raise Failure(f"the program exited with {self.proc.returncode}:\n{self.stderr()}")
+        return True
+
     def find_window(self):
         def search():
-            if self.proc.poll() is not None:
-                raise Failure(f"the program exited with {self.proc.returncode}:\n{self.stderr()}")
+            self.alive()
             out = self.world.x("xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)).stdout.split()
             return out[0] if out else None
 
@@ -454,7 +461,8 @@ class App:
         return r.stdout.rstrip("\n") if r.returncode == 0 else None
 
     def wait_title(self, title):
-        wait_for(lambda: self.title() == title, f"the window title to become {title!r} (it is {self.title()!r})")
+        wait_for(lambda: self.alive() and self.title() == title,
+                 f"the window title to become {title!r} (it is {self.title()!r})")
 
     def activate(self):
         self.world.x("xdotool", "windowactivate", "--sync", self.window)
@@ -622,7 +630,8 @@ def list_or_parse(parser, names):
 
 def main(tests, on_request=(), world=None):
     """Runs the named scenarios (all of `tests` when none are given) and
-    reports. Scenarios in `on_request` run only when named."""
+    reports. Scenarios in `on_request` run only when named. A scenario runs
+    in `world` (World by default), or in its own `world` attribute's."""
     import argparse
 
     parser = argparse.ArgumentParser()
@@ -634,7 +643,7 @@ def main(tests, on_request=(), world=None):
     selected = opts.only or [name for name, _ in tests]
 
     def run_one(test):
-        with (world or World)(opts.binary, opts.sitio) as w:
+        with (getattr(test, "world", None) or world or World)(opts.binary, opts.sitio) as w:
             test(w)
             reports = w.sanitizer_reports()
             expect(not reports, "sanitizer reports on standard error:\n" + "\n".join(reports))
