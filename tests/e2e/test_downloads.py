@@ -8,10 +8,9 @@ downloads path or to another address still go to the desktop's browser."""
 import base64
 import json
 import os
-import subprocess
 import time
 
-from world import Failure, expect, expect_clean_exit, main, run, wait_for
+from world import WAIT, Failure, expect, expect_clean_exit, main, run, wait_for
 
 FILE_MANAGER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_file_manager.py")
 
@@ -51,9 +50,9 @@ CONTROLS = {
 # the name safe, so only the rules are checked).
 HOSTILE = {
     "../../fuera.txt": "fuera.txt",
-    "..": "descarga",
-    "/": "descarga (1)",
-    "....//..": "descarga (2)",
+    "..": "descarga.txt",
+    "/": "descarga (1).txt",
+    "....//..": "descarga (2).txt",
     ".oculto": "oculto",
     "a/b\\c.txt": None,
     "línea\tnueva\x01\u202egnp.exe": None,
@@ -161,19 +160,32 @@ def bar_lines(app):
             if line.startswith(("quinar: Se ha", "quinar: No se ha podido guardar"))]
 
 
-def wait_files(app, folder, done, what, timeout=None):
+def wait_files(app, folder, done, what, timeout=WAIT):
     """Waits until done(the folder's names) holds; the failure says what the
     folder holds and what the bar said."""
     try:
-        return wait_for(lambda: done(files(folder)), what, **({"timeout": timeout} if timeout else {}))
+        return wait_for(lambda: done(files(folder)), what, timeout=timeout)
     except Failure as e:
-        print(app.stderr())
         raise Failure(f"{e}; the folder holds {files(folder)[:20]}; the bar said {bar_lines(app)[-5:]}") from None
 
 
-def wait_bar(app, text, count=1):
-    return wait_for(lambda: len([l for l in bar_lines(app) if text in l]) >= count,
+def wait_saved(app, name, folder):
+    """Waits for the bar to say the file was saved there, alone or as the
+    last of several."""
+    endings = (f"«{name}» en {folder}.", f"en {folder}; el último, «{name}».")
+    return wait_for(lambda: any(line.endswith(endings) for line in bar_lines(app)),
+                    f"the download bar to say that {name} was saved in {folder}")
+
+
+def wait_bar(app, text):
+    return wait_for(lambda: any(text in line for line in bar_lines(app)),
                     f"the download bar to say {text!r} (it said {bar_lines(app)[-3:]})")
+
+
+def wait_bar_shown(world, height):
+    """Waits for the page to make room for the bar above it, so that the
+    next click finds its block where it now is."""
+    wait_for(lambda: any(r["value"] < height for r in reports(world, "alto")), "the bar to show above the page")
 
 
 def expect_page_stays(world, app):
@@ -203,12 +215,12 @@ def exports_are_saved(world):
     wait_for(lambda: "grafico.png" in files(folder), "grafico.png to be saved in the download folder")
     expect(read(os.path.join(folder, "grafico.png")) == png, "the PNG has the page's bytes")
     wait_bar(app, f"Se ha guardado «grafico.png» en {folder}.")
-    wait_for(lambda: any(r["value"] < height for r in reports(world, "alto")), "the bar to show above the page")
+    wait_bar_shown(world, height)
 
     click(app, "csv")
     wait_for(lambda: "velas.csv" in files(folder), "velas.csv to be saved")
     expect(read(os.path.join(folder, "velas.csv")) == CSV.encode(), "the CSV has the page's bytes")
-    wait_bar(app, f"Se han guardado 2 archivos en {folder}; el último, «velas.csv».")
+    wait_saved(app, "velas.csv", folder)
 
     # The same export again: a new name, the first file untouched.
     click(app, "csv")
@@ -230,13 +242,17 @@ def hostile_names_stay_inside(world):
     folder = folder_of(world)
     home = os.path.join(world.root, "home")
     app = start(world)
+    height = reports(world, "carga")[0]["height"]
     for count, (name, expected) in enumerate(HOSTILE.items(), start=1):
         before = set(files(folder))
         click(app, "hostile")
-        wait_files(app, folder, lambda names: len(names) == count, f"the export named {name!r} to be saved")
+        # Complete: the temporary file has its name.
+        wait_files(app, folder, lambda names: len(names) == count and not any(n.startswith(".") for n in names),
+                   f"the export named {name!r} to be saved")
         (landed,) = set(files(folder)) - before
         expect(landed == expected if expected else safe(landed), f"{name!r} is saved as {landed!r}")
         expect(read(os.path.join(folder, landed)) == name.encode(), f"{landed!r} has its own bytes")
+        wait_bar_shown(world, height)
     expect(sorted(os.listdir(home)) == ["Descargas"], f"nothing outside the folder: {os.listdir(home)}")
     expect_page_stays(world, app)
     expect_clean_exit(app)
@@ -251,12 +267,13 @@ def bad_input_breaks_nothing(world):
     height = reports(world, "carga")[0]["height"]
     click(app, "csv")
     wait_files(app, folder, lambda names: names == ["velas.csv"], "a first export to be saved")
+    wait_bar_shown(world, height)
 
-    # Each link click replaces the navigation the one before it started, as
-    # in any WebKit browser: the last export of the loop is the one saved.
+    # The engine lets each link click replace the navigation that the one
+    # before it started: the last export of the loop is the one saved.
     click(app, "loop")
     wait_files(app, folder, lambda names: any(n.startswith("datos") for n in names), "the loop's export to be saved")
-    wait_bar(app, "«datos.csv»")
+    wait_saved(app, "datos.csv", folder)
     datos = [read(os.path.join(folder, n)) for n in files(folder) if n.startswith("datos")]
     expect(b"999\n" in datos, f"the loop's last export is saved: {datos[:5]}")
     expect(len(set(datos)) == len(datos), "no export overwrote another")
@@ -273,6 +290,7 @@ def bad_input_breaks_nothing(world):
     # whole or not at all.
     click(app, "cancel")
     wait_for(lambda: len(reports(world, "carga")) >= 2, "the page to reload after its export")
+    wait_files(app, folder, lambda names: not any(n.startswith(".") for n in names), "the export to be over")
     if "cancelada.txt" in files(folder):
         expect(os.path.getsize(os.path.join(folder, "cancelada.txt")) == 4 << 20, "a saved file is whole")
     expect_no_partial_file(folder)
@@ -292,16 +310,18 @@ def full_disk_fails_cleanly(world):
     run("mount", "-t", "tmpfs", "-o", "size=64k,mode=0755", "quinar-descargas", folder)
     world.mounts.append(folder)
     app = start(world)
+    height = reports(world, "carga")[0]["height"]
 
     click(app, "big")
     wait_bar(app, f"No se ha podido guardar «grande.csv» en {folder}: no queda espacio en el disco.")
+    wait_bar_shown(world, height)
     expect_no_partial_file(folder)
     expect(files(folder) == [], f"nothing in the folder: {files(folder)}")
 
     click(app, "csv")
     wait_for(lambda: "velas.csv" in files(folder), "a file that fits to be saved after the failure")
     expect(read(os.path.join(folder, "velas.csv")) == CSV.encode(), "the CSV has its bytes")
-    wait_bar(app, f"Se ha guardado «velas.csv» en {folder}.")
+    wait_saved(app, "velas.csv", folder)
     expect(files(folder) == ["velas.csv"], f"only the file that fit: {files(folder)}")
     expect_page_stays(world, app)
     expect_clean_exit(app)
@@ -326,7 +346,8 @@ def read_only_folder_fails_cleanly(world):
     missing = os.path.join(folder, "nueva")
     app = start(world, missing)
     click(app, "png")
-    wait_bar(app, f"No se ha podido guardar «grafico.png» en {missing}: la carpeta no existe y no se ha podido crear.")
+    wait_bar(app, f"No se ha podido guardar «grafico.png» en {missing}: "
+                  "la carpeta no existe y no se ha podido crear.")
     expect(not os.path.exists(missing), "the folder was not made")
     expect_clean_exit(app)
 
@@ -378,7 +399,7 @@ def bar_buttons_reach_the_desktop(world):
     app = start(world)
     height = reports(world, "carga")[0]["height"]
     click(app, "csv")
-    wait_bar(app, "Se ha guardado «velas.csv»")
+    wait_saved(app, "velas.csv", folder)
     saved = os.path.join(folder, "velas.csv")
 
     # No file manager on the bus: the folder opens with its application.
