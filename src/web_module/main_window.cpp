@@ -16,6 +16,7 @@
 #include "url/url.h"
 #include "web_module/controls/page_controls.h"
 #include "web_module/controls/page_fullscreen.h"
+#include "web_module/downloads/downloads.h"
 #include "web_module/page_language.h"
 #include "web_module/page_script.h"
 #include "web_module/permissions/settings_store.h"
@@ -118,12 +119,14 @@ MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks) {
       xdg::web_data_dir(xdg::Environment::process()), permissions::origin_of_uri(std::string(kConfig.sitio()).c_str()));
   GtkWidget* permission_bar = permissions::install_site_permissions(context.get(), view, window, settings);
   controls::install_page_controls(window, view, std::move(settings));
+  GtkWidget* download_bar = downloads::install_downloads(context.get(), downloads::desktop_download_folder);
 
   // The view is a child of the window: the handler cannot outlive either.
   g_signal_connect_object(view, "notify::title", G_CALLBACK(follow_title), window, GConnectFlags(0));
-  // The permission bar, when it shows, sits above the page.
+  // The permission and download bars, when they show, sit above the page.
   GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_start(GTK_BOX(page), permission_bar, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(page), download_bar, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(page), GTK_WIDGET(view), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window), page);
   gtk_widget_show(page);

@@ -29,7 +29,10 @@ constexpr std::string_view kAfterSitio = R"JS(" };
       }
     }
     if (!link || event.button !== 0) return;
-    if (link.getAttribute("target") === "_blank" || link.origin !== location.origin || link.hasAttribute("download")) {
+    const pageMade = link.protocol === "blob:" || link.protocol === "data:";
+    if (pageMade && link.hasAttribute("download")) return;
+    if (pageMade || link.getAttribute("target") === "_blank" || link.origin !== location.origin ||
+        link.hasAttribute("download")) {
       event.preventDefault();
       location.href = link.href;
     }

@@ -1,5 +1,7 @@
 // The script placed into every top-frame document: the marker object, the
-// reload keys and the routing of links through ordinary navigations.
+// reload keys and the routing of links through ordinary navigations. A
+// download link to a file the page made itself (blob:, data:) is left to
+// the engine, whose navigation the window turns into a saved file.
 #pragma once
 
 #include <string>

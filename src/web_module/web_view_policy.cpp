@@ -1,5 +1,7 @@
 #include "web_module/web_view_policy.h"
 
+#include "web_module/downloads/page_files.h"
+
 namespace quinar::web {
 
 namespace {
@@ -13,6 +15,15 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
   if (!uri) return FALSE;
+
+  // A click on a link to a file the page made (its export, a blob: or data:
+  // address) saves the file; the page stays. Read before parsing: such an
+  // address may be huge.
+  if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+      downloads::is_page_made(uri)) {
+    webkit_policy_decision_download(decision);
+    return TRUE;
+  }
 
   const auto target = url::parse(uri);
   // An address that does not parse is left to the web view.

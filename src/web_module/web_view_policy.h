@@ -1,5 +1,6 @@
 // Puts the navigation policy in front of a web view: its navigation
-// decisions and its requests for new windows.
+// decisions and its requests for new windows. A click on a link to a file
+// the page made (blob:, data:) is a download instead, saved by the window.
 #pragma once
 
 #include <webkit2/webkit2.h>
