@@ -36,14 +36,17 @@ shell::SetupHook create_main_window() {
   return [](shell::App& app) -> MaybeError {
     // The first window loads GTK's theme, and GIO's modules with it, through
     // GModule. The module load holds GModule's lock throughout, so it starts
-    // only once the window exists.
+    // only once the window exists; and only once it is realized, since the
+    // window's X resources load the cursor library, which would wait for the
+    // dynamic loader's lock and hold the map back until the whole load ends.
     GtkWindow* window = create_main_window_frame();
-    WebModuleLoader web;
     // The remembered geometry is applied before the window maps, so the
     // window manager places it there at once and records it as the geometry
     // to return to when a restored maximised window is un-maximised. The
     // window is shown whatever the remembered state says.
     app.adopt_window(kMainWindowLabel, window);
+    gtk_widget_realize(GTK_WIDGET(window));
+    WebModuleLoader web;
     gtk_widget_show_all(GTK_WIDGET(window));
     // The map request goes out now, not after the wait for the module.
     gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(window)));

@@ -35,9 +35,13 @@ Result<FillMainWindowFn> load() {
   // The module stays loaded until the process ends.
   g_module_make_resident(module);
   gpointer entry = nullptr;
-  if (!g_module_symbol(module, kFillMainWindowSymbol, &entry) || !entry) {
+  gpointer prepare = nullptr;
+  if (!g_module_symbol(module, kFillMainWindowSymbol, &entry) || !entry ||
+      !g_module_symbol(module, kPrepareWebSymbol, &prepare) || !prepare) {
     return Result<FillMainWindowFn>::failure("the web module has no entry point: " + path);
   }
+  // Still on this thread: the UI thread goes on making the window.
+  reinterpret_cast<PrepareWebFn>(prepare)();
   return reinterpret_cast<FillMainWindowFn>(entry);
 }
 

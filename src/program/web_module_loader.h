@@ -12,7 +12,8 @@ namespace quinar {
 
 class WebModuleLoader {
  public:
-  // Starts loading at once.
+  // Starts loading at once; once loaded, the module prepares on the same
+  // thread (the sandbox check starts there).
   WebModuleLoader();
   // Waits for the load: the entry point, or why it failed.
   Result<FillMainWindowFn> entry();

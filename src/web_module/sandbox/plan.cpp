@@ -29,9 +29,11 @@ Plan plan(const char* disable_variable, bool in_flatpak) {
 std::vector<std::string> probe_command(const std::string& bubblewrap) {
   // The whole root read-only is enough to find `true`; what can fail is
   // creating the namespaces and mounting /proc and /dev in them, as
-  // container runtimes that forbid nested namespaces do.
-  return {bubblewrap, "--ro-bind", "/",     "/",    "--unshare-all", "--die-with-parent",
-          "--proc",   "/proc",     "--dev", "/dev", "true"};
+  // container runtimes that forbid nested namespaces do. No
+  // --die-with-parent: the check starts on the module's loading thread,
+  // which ends before `true` may have, and the parent-death signal follows
+  // the thread that started the process, not the program.
+  return {bubblewrap, "--ro-bind", "/", "/", "--unshare-all", "--proc", "/proc", "--dev", "/dev", "true"};
 }
 
 std::optional<std::string> failure(const ProbeResult& result) {

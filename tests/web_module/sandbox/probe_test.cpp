@@ -61,7 +61,7 @@ TEST_F(SandboxProbe, PassesTheSandboxArguments) {
   const auto proxy = script("proxy", "exit 0");
   // Succeeds only when called with the arguments that make a sandbox.
   const auto bwrap = script("bwrap",
-                            "[ \"$*\" = '--ro-bind / / --unshare-all --die-with-parent --proc /proc "
+                            "[ \"$*\" = '--ro-bind / / --unshare-all --proc /proc "
                             "--dev /dev true' ] || { echo \"got $*\" >&2; exit 3; }");
   EXPECT_EQ(run(bwrap, proxy), std::nullopt);
 }
