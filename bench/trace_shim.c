@@ -206,6 +206,11 @@ gboolean g_subprocess_communicate_utf8_finish(GSubprocess* p, GAsyncResult* r, c
 
 /* ---------------------------------------------------------------- WebKit */
 
+static void finalized(gpointer what, GObject* gone) {
+  (void)gone;
+  stamp("%s finalized", (const char*)what);
+}
+
 static void on_new_process(WebKitWebContext* c, gpointer d) {
   (void)c, (void)d;
   stamp("web process launching");
@@ -215,6 +220,7 @@ WebKitWebContext* webkit_web_context_new_with_website_data_manager(WebKitWebsite
   stamp("web context begins");
   WebKitWebContext* c = WEBKIT(webkit_web_context_new_with_website_data_manager)(m);
   g_signal_connect(c, "initialize-web-extensions", G_CALLBACK(on_new_process), NULL);
+  g_object_weak_ref(G_OBJECT(c), finalized, "web context");
   stamp("web context ends");
   return c;
 }
@@ -276,6 +282,7 @@ static void follow(WebKitWebView* v) {
   g_signal_connect(v, "load-changed", G_CALLBACK(on_load), NULL);
   g_signal_connect(v, "notify::title", G_CALLBACK(on_title), NULL);
   g_signal_connect(v, "web-process-terminated", G_CALLBACK(on_terminated), NULL);
+  g_object_weak_ref(G_OBJECT(v), finalized, "web view");
   on_view_draw_connect(v);
 }
 
