@@ -169,7 +169,19 @@ void gtk_main_quit(void) {
   REAL(gtk_main_quit)();
 }
 
+static void on_shutdown(GApplication* app, gpointer d) {
+  (void)app, (void)d;
+  stamp("close: application shutdown");
+}
+
+void g_settings_sync(void) {
+  stamp("g_settings_sync begins");
+  REAL(g_settings_sync)();
+  stamp("g_settings_sync ends");
+}
+
 int g_application_run(GApplication* app, int argc, char** argv) {
+  g_signal_connect(app, "shutdown", G_CALLBACK(on_shutdown), NULL);
   stamp("g_application_run begins");
   int status = REAL(g_application_run)(app, argc, argv);
   stamp("close: g_application_run returns");

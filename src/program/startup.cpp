@@ -71,6 +71,7 @@ int run_application(std::vector<std::string> args) {
   builder.service(std::make_unique<session::SingleInstanceService>(std::string(kConfig.identifier()), std::move(args)));
   builder.service(std::make_unique<session::WindowStateService>());
   builder.setup(create_main_window());
+  builder.end_process_after_loop();
 
   auto built = builder.build();
   if (auto* failed = std::get_if<shell::AppBuilder::GtkInitFailed>(&built)) {
