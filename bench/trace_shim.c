@@ -134,6 +134,18 @@ static gboolean on_first_draw(GtkWidget* w, cairo_t* cr, gpointer d) {
   return FALSE;
 }
 
+static gboolean on_configure(GtkWidget* w, GdkEventConfigure* e, gpointer d) {
+  (void)w, (void)d;
+  stamp("window configure %d,%d %dx%d", e->x, e->y, e->width, e->height);
+  return FALSE;
+}
+
+static gboolean on_state(GtkWidget* w, GdkEventWindowState* e, gpointer d) {
+  (void)w, (void)d;
+  stamp("window state %s", (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) ? "maximized" : "normal");
+  return FALSE;
+}
+
 static gboolean on_delete(GtkWidget* w, GdkEvent* e, gpointer d) {
   (void)w, (void)e, (void)d;
   stamp("close: delete-event");
@@ -153,6 +165,8 @@ GtkWidget* gtk_window_new(GtkWindowType type) {
     g_signal_connect(w, "map-event", G_CALLBACK(on_map), NULL);
     g_signal_connect(w, "draw", G_CALLBACK(on_first_draw), NULL);
     g_signal_connect(w, "delete-event", G_CALLBACK(on_delete), NULL);
+    g_signal_connect(w, "configure-event", G_CALLBACK(on_configure), NULL);
+    g_signal_connect(w, "window-state-event", G_CALLBACK(on_state), NULL);
     g_signal_connect(w, "destroy", G_CALLBACK(on_destroy), NULL);
   }
   return w;

@@ -31,7 +31,9 @@ WindowHooks page_fullscreen_hooks(shell::App& app) {
 }
 
 // The setup hook: the window "main" is built and mapped while the web module
-// is still loading; the module then fills it with the web view.
+// is still loading; the module then fills it with the web view. The hook
+// does not wait for the module: meanwhile the window is drawn and follows
+// the desktop's moves, so the window state hears of them as they happen.
 shell::SetupHook create_main_window() {
   return [](shell::App& app) -> MaybeError {
     // The first window loads GTK's theme, and GIO's modules with it, through
@@ -46,14 +48,16 @@ shell::SetupHook create_main_window() {
     // window is shown whatever the remembered state says.
     app.adopt_window(kMainWindowLabel, window);
     gtk_widget_realize(GTK_WIDGET(window));
-    WebModuleLoader web;
+    load_web_module([&app, window](Result<FillMainWindowFn> entry) {
+      // Closed before the module was loaded: nothing left to fill.
+      if (!app.find_window(kMainWindowLabel)) return;
+      MaybeError failed = entry.ok() ? entry.value()(window, page_fullscreen_hooks(app)) : entry.error();
+      if (failed) fatal("Failed to setup app: error encountered during setup hook: " + *failed);
+    });
     gtk_widget_show_all(GTK_WIDGET(window));
-    // The map request goes out now, not after the wait for the module.
+    // The map request goes out now, not at the loop's next turn.
     gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(window)));
-
-    const auto entry = web.entry();
-    if (!entry.ok()) return entry.error();
-    return entry.value()(window, page_fullscreen_hooks(app));
+    return std::nullopt;
   };
 }
 
