@@ -14,7 +14,8 @@
  * a title that begins with TEXT.
  *
  * Lines on stdout, as they happen:
- *   pid PID | map SEC XID | pixel SEC | title SEC | timeout WHAT | exit SEC STATUS
+ *   pid PID EXEC | map SEC XID | pixel SEC | title SEC | timeout WHAT | exit SEC STATUS
+ * EXEC is the exec's own time on CLOCK_MONOTONIC, to line other stamps up with.
  * Lines on stdin: "close" sends WM_DELETE_WINDOW to the window, "kill" sends
  * SIGKILL to the process group. End of input sends SIGTERM to the group.
  */
@@ -205,7 +206,7 @@ int main(int argc, char** argv) {
   double t0;
   if (read(start_pipe[0], &t0, sizeof t0) != sizeof t0) t0 = now();
   close(start_pipe[0]);
-  printf("pid %d\n", (int)child);
+  printf("pid %d %.6f\n", (int)child, t0);
 
   Window win = 0;
   int win_w = 0, win_h = 0;

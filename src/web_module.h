@@ -18,6 +18,12 @@ struct WindowHooks {
   void* data = nullptr;
 };
 
+// Called on the loading thread as soon as the module is loaded, while the
+// window is still being made: starts the work that needs no web engine
+// object (the sandbox check), so that it is done when the window is filled.
+using PrepareWebFn = void (*)();
+inline constexpr char kPrepareWebSymbol[] = "quinar_prepare_web";
+
 // The module's entry point: puts the web view into the main window and
 // starts loading, or says why it could not.
 using FillMainWindowFn = MaybeError (*)(GtkWindow* window, WindowHooks hooks);

@@ -31,26 +31,33 @@ WindowHooks page_fullscreen_hooks(shell::App& app) {
 }
 
 // The setup hook: the window "main" is built and mapped while the web module
-// is still loading; the module then fills it with the web view.
+// is still loading; the module then fills it with the web view. The hook
+// does not wait for the module: meanwhile the window is drawn and follows
+// the desktop's moves, so the window state hears of them as they happen.
 shell::SetupHook create_main_window() {
   return [](shell::App& app) -> MaybeError {
     // The first window loads GTK's theme, and GIO's modules with it, through
     // GModule. The module load holds GModule's lock throughout, so it starts
-    // only once the window exists.
+    // only once the window exists; and only once it is realized, since the
+    // window's X resources load the cursor library, which would wait for the
+    // dynamic loader's lock and hold the map back until the whole load ends.
     GtkWindow* window = create_main_window_frame();
-    WebModuleLoader web;
     // The remembered geometry is applied before the window maps, so the
     // window manager places it there at once and records it as the geometry
     // to return to when a restored maximised window is un-maximised. The
     // window is shown whatever the remembered state says.
     app.adopt_window(kMainWindowLabel, window);
+    gtk_widget_realize(GTK_WIDGET(window));
+    load_web_module([&app, window](Result<FillMainWindowFn> entry) {
+      // Closed before the module was loaded: nothing left to fill.
+      if (!app.find_window(kMainWindowLabel)) return;
+      MaybeError failed = entry.ok() ? entry.value()(window, page_fullscreen_hooks(app)) : entry.error();
+      if (failed) fatal("Failed to setup app: error encountered during setup hook: " + *failed);
+    });
     gtk_widget_show_all(GTK_WIDGET(window));
-    // The map request goes out now, not after the wait for the module.
+    // The map request goes out now, not at the loop's next turn.
     gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(window)));
-
-    const auto entry = web.entry();
-    if (!entry.ok()) return entry.error();
-    return entry.value()(window, page_fullscreen_hooks(app));
+    return std::nullopt;
   };
 }
 
@@ -68,6 +75,7 @@ int run_application(std::vector<std::string> args) {
   builder.service(std::make_unique<session::SingleInstanceService>(std::string(kConfig.identifier()), std::move(args)));
   builder.service(std::make_unique<session::WindowStateService>());
   builder.setup(create_main_window());
+  builder.end_process_after_loop();
 
   auto built = builder.build();
   if (auto* failed = std::get_if<shell::AppBuilder::GtkInitFailed>(&built)) {

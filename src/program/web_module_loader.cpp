@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <climits>
+#include <memory>
+#include <thread>
+
+#include "shell/main_thread.h"
 
 namespace quinar {
 
@@ -35,9 +39,13 @@ Result<FillMainWindowFn> load() {
   // The module stays loaded until the process ends.
   g_module_make_resident(module);
   gpointer entry = nullptr;
-  if (!g_module_symbol(module, kFillMainWindowSymbol, &entry) || !entry) {
+  gpointer prepare = nullptr;
+  if (!g_module_symbol(module, kFillMainWindowSymbol, &entry) || !entry ||
+      !g_module_symbol(module, kPrepareWebSymbol, &prepare) || !prepare) {
     return Result<FillMainWindowFn>::failure("the web module has no entry point: " + path);
   }
+  // Still on this thread: the UI thread goes on making the window.
+  reinterpret_cast<PrepareWebFn>(prepare)();
   return reinterpret_cast<FillMainWindowFn>(entry);
 }
 
@@ -49,8 +57,13 @@ std::string web_module_path(const std::string& program_dir, bool (*exists)(const
   return program_dir + "/../lib/quinar/" + kWebModuleName;
 }
 
-WebModuleLoader::WebModuleLoader() : loading_(std::async(std::launch::async, load)) {}
-
-Result<FillMainWindowFn> WebModuleLoader::entry() { return loading_.get(); }
+void load_web_module(WebModuleLoaded loaded) {
+  // Nothing waits for the thread: it ends once it has posted the result, and
+  // a program that ends first takes it along.
+  std::thread([loaded = std::move(loaded)]() mutable {
+    auto entry = std::make_shared<Result<FillMainWindowFn>>(load());
+    shell::post_to_ui([loaded = std::move(loaded), entry] { loaded(std::move(*entry)); });
+  }).detach();
+}
 
 }  // namespace quinar

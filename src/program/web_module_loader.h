@@ -2,7 +2,7 @@
 // engine's libraries overlaps with the rest of start-up.
 #pragma once
 
-#include <future>
+#include <functional>
 #include <string>
 
 #include "status.h"
@@ -10,16 +10,13 @@
 
 namespace quinar {
 
-class WebModuleLoader {
- public:
-  // Starts loading at once.
-  WebModuleLoader();
-  // Waits for the load: the entry point, or why it failed.
-  Result<FillMainWindowFn> entry();
-
- private:
-  std::future<Result<FillMainWindowFn>> loading_;
-};
+// Starts loading at once, on a thread of its own; once loaded, the module
+// prepares on that thread (the sandbox check starts there). Then `loaded`
+// runs on the UI thread with the entry point, or why the load failed. The
+// UI thread never waits for the load: the window it made meanwhile keeps
+// answering the desktop.
+using WebModuleLoaded = std::function<void(Result<FillMainWindowFn> entry)>;
+void load_web_module(WebModuleLoaded loaded);
 
 // Where the module lives: beside the program (the build tree), else in
 // ../lib/quinar/ (an installed program).

@@ -54,7 +54,7 @@ class TempFile {
     return std::nullopt;
   }
 
-  MaybeError write_all(std::string_view text) {
+  MaybeError write_all(std::string_view text, Flush flush) {
     while (!text.empty()) {
       const ssize_t n = ::write(fd_, text.data(), text.size());
       if (n < 0) {
@@ -65,7 +65,7 @@ class TempFile {
     }
     // Without this, a power cut soon after the rename can leave an empty
     // file on some file systems.
-    if (::fsync(fd_) != 0) return failure("cannot flush", path_, errno);
+    if (flush == Flush::kToDevice && ::fsync(fd_) != 0) return failure("cannot flush", path_, errno);
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) return failure("cannot close", path_, errno);
     return std::nullopt;
@@ -113,14 +113,14 @@ MaybeError make_directories(const std::string& path) {
   return std::nullopt;
 }
 
-MaybeError replace_file(const std::string& dir, std::string_view name, std::string_view text) {
+MaybeError replace_file(const std::string& dir, std::string_view name, std::string_view text, Flush flush) {
   const std::string target = dir + "/" + std::string(name);
   // Earlier versions wrote through this fixed name; a save they left half
   // done leaves it behind. Whatever cannot be removed no longer matters.
   (void)::unlink((target + ".tmp").c_str());
   TempFile temp(target);
   if (auto error = temp.create()) return error;
-  if (auto error = temp.write_all(text)) return error;
+  if (auto error = temp.write_all(text, flush)) return error;
   return temp.rename_to(target);
 }
 

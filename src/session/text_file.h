@@ -17,10 +17,18 @@ std::optional<std::string> read_whole_file(const std::string& path);
 // Creates the directory and every missing parent (0777 before the umask).
 MaybeError make_directories(const std::string& path);
 
+// Whether a replacement waits until its bytes are on the storage device.
+enum class Flush {
+  kToDevice,  // a power cut right after the save still finds the new file
+  kNo,        // the program does not wait: a power cut soon after may lose it
+};
+
 // Makes <dir>/<name> hold exactly `text`: writes a temporary file of a unique
-// name in dir, flushes it to the device and renames it over the target. A
-// crash or a full disk leaves the previous file whole; a failed save leaves
-// no temporary file. A new file gets 0666 before the umask.
-MaybeError replace_file(const std::string& dir, std::string_view name, std::string_view text);
+// name in dir, flushes it to the device (unless told not to) and renames it
+// over the target. A crash of the program or a full disk leaves the previous
+// file whole; a failed save leaves no temporary file. A new file gets 0666
+// before the umask.
+MaybeError replace_file(const std::string& dir, std::string_view name, std::string_view text,
+                        Flush flush = Flush::kToDevice);
 
 }  // namespace quinar::session

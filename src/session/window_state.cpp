@@ -257,7 +257,10 @@ MaybeError WindowStates::save(const std::string& config_dir, const WindowLookup&
     if (auto error = refresh_record(record, *window, flags_)) return error;
   }
   if (auto error = make_directories(config_dir)) return error;
-  return replace_file(config_dir, kStateFileName, format_state_file(table_));
+  // Saved as the program ends, so the close waits for no device: the rename
+  // still leaves the old file or the new one whole, and a power cut right
+  // after a close costs at most where the window was.
+  return replace_file(config_dir, kStateFileName, format_state_file(table_), Flush::kNo);
 }
 
 StateTable WindowStates::table() const {

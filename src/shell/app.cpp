@@ -1,5 +1,8 @@
 #include "shell/app.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 
 #include "shell/exit_signals.h"
@@ -16,6 +19,11 @@ AppBuilder& AppBuilder::service(std::unique_ptr<Service> service) {
 
 AppBuilder& AppBuilder::setup(SetupHook hook) {
   setup_ = std::move(hook);
+  return *this;
+}
+
+AppBuilder& AppBuilder::end_process_after_loop() {
+  end_process_ = true;
   return *this;
 }
 
@@ -37,6 +45,7 @@ AppBuilder::Built AppBuilder::build() {
     return ServiceFailed{error.message()};
   }
   app->setup_ = std::move(setup_);
+  app->end_process_ = end_process_;
   app->services_ = std::move(services_);
   for (auto& service : app->services_) {
     if (auto failure = service->init(*app)) return ServiceFailed{*failure};
@@ -69,6 +78,16 @@ App::Outcome App::run() {
     if (st->setup_error) g_application_quit(G_APPLICATION(st->app->gtk_.get()));
   };
   glib::Connection activate(gtk_.get(), g_signal_connect(gtk_.get(), "activate", G_CALLBACK(on_activate), &state));
+  // "shutdown" comes once the loop has ended, before GApplication's own
+  // ending: the end of the process when asked for (see end_process_after_loop).
+  auto on_shutdown = +[](GApplication*, gpointer data) {
+    auto* st = static_cast<RunState*>(data);
+    if (!st->app->end_process_ || st->setup_error) return;
+    st->app->end_of_loop();
+    std::fflush(nullptr);
+    _exit(0);
+  };
+  glib::Connection shutdown(gtk_.get(), g_signal_connect(gtk_.get(), "shutdown", G_CALLBACK(on_shutdown), &state));
 
   // A logout or a service manager's stop ends the program as a closed
   // window does, with the window's state saved. The close waits until the
@@ -91,13 +110,17 @@ App::Outcome App::run() {
   int status = g_application_run(G_APPLICATION(gtk_.get()), 0, nullptr);
   if (closing) g_source_destroy(closing.get());
   activate.disconnect();
+  shutdown.disconnect();
   if (state.setup_error) return {status, state.setup_error};
+  end_of_loop();
+  return {status, std::nullopt};
+}
 
+void App::end_of_loop() {
   for (auto& service : services_) service->exit_notification(*this);
   release_services();
   // Windows are gone by now; anything left is destroyed with its GTK owner.
   windows_.clear();
-  return {status, std::nullopt};
 }
 
 Window& App::adopt_window(std::string label, GtkWindow* window) {

@@ -58,6 +58,8 @@ class App {
   void window_destroyed(Window& window);
   void release_services();
   void close_all_windows();
+  // The exit notification, then the services' release.
+  void end_of_loop();
 
   glib::Ref<GtkApplication> gtk_;
   std::vector<std::unique_ptr<Service>> services_;
@@ -65,6 +67,7 @@ class App {
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
   bool ready_seen_ = false;
   bool released_ = false;
+  bool end_process_ = false;
 };
 
 class AppBuilder {
@@ -73,6 +76,12 @@ class AppBuilder {
   // Services are initialised in the order they are registered.
   AppBuilder& service(std::unique_ptr<Service> service);
   AppBuilder& setup(SetupHook hook);
+  // Once the loop has ended and the services have had the exit notification
+  // and been released, the process ends at once with status 0 instead of
+  // run() returning: GApplication's own ending would load the settings
+  // backend only to sync settings the program never writes, and the
+  // libraries' destructors only free what the exit frees anyway.
+  AppBuilder& end_process_after_loop();
 
   // Initialises GTK and the registered services. On failure: the error text.
   // GTK's own failure carries the prefix "Failed to initialize gtk backend!".
@@ -88,6 +97,7 @@ class AppBuilder {
  private:
   std::vector<std::unique_ptr<Service>> services_;
   SetupHook setup_;
+  bool end_process_ = false;
 };
 
 }  // namespace quinar::shell

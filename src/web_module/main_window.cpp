@@ -24,6 +24,8 @@
 #include "web_module/recovery/web_view_recovery.h"
 #include "web_module/sandbox/display_socket.h"
 #include "web_module/sandbox/gate.h"
+#include "web_module/start/first_page.h"
+#include "web_module/start/opened_flag.h"
 #include "web_module/web_view_defaults.h"
 #include "web_module/web_view_policy.h"
 
@@ -32,11 +34,6 @@ namespace quinar::web {
 namespace {
 
 constexpr GdkRGBA kBackground = {0x0d / 255.0, 0x11 / 255.0, 0x17 / 255.0, 1.0};
-
-std::string start_page_uri() {
-  std::string uri(kConfig.local_scheme());
-  return uri + "://localhost/index.html";
-}
 
 // The browsing context on the web data directory, persistent between runs.
 Result<glib::Ref<WebKitWebContext>> make_context() {
@@ -94,9 +91,16 @@ MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks) {
   auto made = make_context();
   if (!made.ok()) return made.error();
   auto& context = made.value();
-  const std::string host = site->hostname();
-  const std::string first_page = start_page_uri();
-  content::register_local_scheme(context.get(), std::string(kConfig.local_scheme()), content::origin_of(first_page));
+  // Every start goes on to the site: its name resolves while the view is made.
+  webkit_web_context_prefetch_dns(context.get(), site->hostname().c_str());
+  const auto data_dir = xdg::web_data_dir(xdg::Environment::process());
+  const bool opened_before = start::opened_before(data_dir);
+  const url::Url site_address = *site;
+  const std::string first_page =
+      start::address_of(start::first_page(opened_before), kConfig.local_scheme(), kConfig.sitio());
+  const std::string start_page =
+      start::address_of(start::FirstPage::kStartPage, kConfig.local_scheme(), kConfig.sitio());
+  content::register_local_scheme(context.get(), std::string(kConfig.local_scheme()), content::origin_of(start_page));
 
   // The page script runs in the top frame only, before the document's own.
   auto scripts = glib::adopt(webkit_user_content_manager_new());
@@ -113,6 +117,7 @@ MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks) {
       view, std::make_unique<NavigationPolicy>(std::move(*site), std::string(kConfig.local_scheme()),
                                                [opening](const url::Url& target) { opening.open(target); }));
   recovery::install_recovery(view, std::string(kConfig.sitio()), std::string(kConfig.local_scheme()));
+  if (data_dir && !opened_before) start::remember_when_site_loads(view, *data_dir, site_address);
   webkit_web_view_set_background_color(view, &kBackground);
   controls::follow_page_fullscreen(view, hooks);
   auto settings = std::make_shared<permissions::SettingsStore>(
@@ -136,12 +141,7 @@ MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks) {
   gtk_widget_grab_focus(GTK_WIDGET(view));
   // No helper process starts before the sandbox is known to start: WebKit
   // aborts the program when it cannot.
-  sandbox::start_when_sandboxed(window, [context, view, host, first_page] {
-    // Every start goes on to the site: resolve its name while the start
-    // page loads.
-    webkit_web_context_prefetch_dns(context.get(), host.c_str());
-    webkit_web_view_load_uri(view, first_page.c_str());
-  });
+  sandbox::start_when_sandboxed(window, [view, first_page] { webkit_web_view_load_uri(view, first_page.c_str()); });
   return std::nullopt;
 }
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The program opens its start page, reaches the site and behaves like a
-desktop window: first start online and offline, later starts, reload keys,
-the title, the size, closing, and start-up failures."""
+desktop window: first start online and offline, later starts online and
+offline (straight to the site), data from a copy that knew only the start
+page's flag, reload keys, the title, the size, closing, and start-up
+failures."""
 
 import os
 import subprocess
@@ -11,13 +13,38 @@ from world import Failure, expect, expect_clean_exit, main, wait_for
 
 SITE_TITLE = "Quinar Sitio"
 READY_TITLE = "Quinar Sitio · listo"
-BUTTON = (0x14, 0x1A, 0x23)  # the retry button's background
+BUTTON = (0x14, 0x1A, 0x23)  # the retry button's background, on the start page and the error view
+# The program's own flag that a page of the site has loaded with this data.
+OPENED_FLAG = "com.tesbra.quinar/sitio-abierto"
 
 
 def land_on_site(world, app):
     app.find_window()
     app.wait_title(READY_TITLE)
     return world.site.reports[-1]
+
+
+def flag_path(world):
+    return f"{world.env['XDG_DATA_HOME']}/{OPENED_FLAG}"
+
+
+def wait_for_flag(world):
+    wait_for(lambda: os.path.exists(flag_path(world)), "the flag that the site has opened, in the web data folder")
+
+
+def came_from(world):
+    """How the last page navigation reached the site: "none" when the program
+    loaded it itself, "cross-site" when the start page led there."""
+    expect(world.site.navigation_sources, "the site should have been asked for a page")
+    return world.site.navigation_sources[-1]
+
+
+def error_view(app, world):
+    """The error view in place of the site: its button, the title Quinar and
+    the failed load on standard error."""
+    wait_for(lambda: app.find_colour(BUTTON), "the error view's button")
+    app.wait_title("Quinar")
+    wait_for(lambda: "could not load " + world.sitio in app.stderr(), "the failed load on standard error")
 
 
 def first_start_online(world):
@@ -31,13 +58,16 @@ def first_start_online(world):
     expect(report["historyLength"] == 1, "the start page must not stay in the history")
     expect(world.site.probes() == ["/app/"], f"the first start probes the site once: {world.site.probes()}")
     expect(world.site.navigations() == ["/app/"], f"one navigation to the site: {world.site.navigations()}")
+    expect(came_from(world) == "cross-site", "the start page leads to the site")
+    wait_for_flag(world)
     expect_clean_exit(app)
 
-    # A later start goes straight to the site, without a probe.
+    # A later start goes straight to the site, without the start page or a probe.
     app = world.launch()
     land_on_site(world, app)
     expect(world.site.probes() == ["/app/"], f"a later start must not probe: {world.site.probes()}")
     expect(world.site.navigations() == ["/app/", "/app/"], f"navigations: {world.site.navigations()}")
+    expect(came_from(world) == "none", "a later start loads the site itself, not through the start page")
     expect_clean_exit(app)
 
 
@@ -46,10 +76,66 @@ def first_start_offline_then_retry(world):
     app.find_window()
     centre = wait_for(lambda: app.find_colour(BUTTON), "the retry button of the offline start page")
     expect(app.title() == "Quinar", f"the start page's title is Quinar, got {app.title()!r}")
+    expect(not os.path.exists(flag_path(world)), "no flag while the site has never loaded")
     world.site.start()
     app.click(*centre)
     app.wait_title(READY_TITLE)
     expect(world.site.probes() == ["/app/"], f"the retry probes the site: {world.site.probes()}")
+    wait_for_flag(world)
+    expect_clean_exit(app)
+
+
+def later_start_offline(world):
+    """Once the site has opened, a start without it goes to the site all the
+    same and shows the error view in its place; F5 asks again."""
+    world.site.start()
+    land_on_site(world, world.launch())
+    wait_for_flag(world)
+    expect_clean_exit(world.apps[-1])
+    world.site.stop()
+    requests = len(world.site.requests)
+
+    app = world.launch()
+    app.find_window()
+    error_view(app, world)
+    world.site.start()
+    app.key("F5")
+    app.wait_title(READY_TITLE)
+    expect(world.site.probes() == ["/app/"], f"no check of the site on a later start: {world.site.probes()}")
+    expect(len(world.site.requests) > requests, "F5 asks the site again")
+    expect_clean_exit(app)
+
+
+def data_from_an_earlier_copy(world):
+    """An earlier copy kept only the start page's "abierta": the start page
+    goes on to the site at once, without a check, and the window goes straight
+    to the site from the start after the site has loaded."""
+    world.site.start()
+    land_on_site(world, world.launch())
+    wait_for_flag(world)
+    expect_clean_exit(world.apps[-1])
+    os.remove(flag_path(world))
+
+    # Without the site: through the start page to the error view, nothing flagged.
+    world.site.stop()
+    app = world.launch()
+    app.find_window()
+    error_view(app, world)
+    expect(not os.path.exists(flag_path(world)), "the error view in the site's place is no opening of the site")
+    expect_clean_exit(app)
+
+    # With it: through the start page, which checks nothing, to the site.
+    world.site.start()
+    app = world.launch()
+    land_on_site(world, app)
+    expect(came_from(world) == "cross-site", "data without the flag starts on the start page")
+    expect(world.site.probes() == ["/app/"], f"the start page goes on without a check: {world.site.probes()}")
+    wait_for_flag(world)
+    expect_clean_exit(app)
+
+    app = world.launch()
+    land_on_site(world, app)
+    expect(came_from(world) == "none", "from then on the window goes straight to the site")
     expect_clean_exit(app)
 
 
@@ -169,6 +255,8 @@ if __name__ == "__main__":
     main([
         ("first_start_online", first_start_online),
         ("first_start_offline_then_retry", first_start_offline_then_retry),
+        ("later_start_offline", later_start_offline),
+        ("data_from_an_earlier_copy", data_from_an_earlier_copy),
         ("window_and_keys", window_and_keys),
         ("history_buttons", history_buttons),
         ("no_display", no_display),

@@ -117,6 +117,10 @@ class Site:
         self.files = {}
         self.page_delay = 0.0  # seconds before a page's answer: a server's think time
         self.requests = []  # (method, path, accept, time.monotonic() on arrival)
+        # Each page navigation's Sec-Fetch-Site: "none" when the program asked
+        # for the page itself, "cross-site" when another origin's page (the
+        # start page) led there.
+        self.navigation_sources = []
         self.reports = []
         self.events = []
         self.lock = threading.Lock()
@@ -132,7 +136,10 @@ class Site:
 
             def _record(self, body=None):
                 with site.lock:
-                    site.requests.append((self.command, self.path, self.headers.get("Accept", ""), time.monotonic()))
+                    accept = self.headers.get("Accept", "")
+                    site.requests.append((self.command, self.path, accept, time.monotonic()))
+                    if self.command == "GET" and accept.startswith("text/html"):
+                        site.navigation_sources.append(self.headers.get("Sec-Fetch-Site", ""))
                     if body is not None:
                         kind = site.events if self.path == "/app/event" else site.reports
                         kind.append(json.loads(body))

@@ -1,6 +1,7 @@
 #include "web_module/sandbox/gate.h"
 
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -11,17 +12,88 @@
 
 namespace quinar::web::sandbox {
 
-void start_when_sandboxed(GtkWindow* window, std::function<void()> start) {
+namespace {
+
+// Nothing when the sandbox can start; otherwise what failed.
+using Answer = std::optional<std::string>;
+using Waiting = std::function<void(const Answer&)>;
+
+// The process's one check. It starts on the loading thread and may answer
+// there (a failure found without running bubblewrap) or on the UI thread;
+// the window waits for it on the UI thread.
+struct Check {
+  std::mutex lock;
+  bool started = false;
+  std::optional<Answer> answer;
+  Waiting waiting;
+};
+
+// Never destroyed: an answer may still be on its way when the program ends.
+Check& the_check() {
+  static auto* check = new Check;
+  return *check;
+}
+
+void run_on_ui_thread(Waiting waiting, Answer answer) {
+  GMainContext* ui = g_main_context_default();
+  if (g_main_context_is_owner(ui)) return waiting(answer);
+  struct Call {
+    Waiting waiting;
+    Answer answer;
+  };
+  g_main_context_invoke_full(
+      ui, G_PRIORITY_DEFAULT,
+      [](gpointer data) {
+        auto* call = static_cast<Call*>(data);
+        call->waiting(call->answer);
+        return G_SOURCE_REMOVE;
+      },
+      new Call{std::move(waiting), std::move(answer)}, [](gpointer data) { delete static_cast<Call*>(data); });
+}
+
+void answered(Answer answer) {
+  Check& check = the_check();
+  Waiting waiting;
+  {
+    std::lock_guard<std::mutex> hold(check.lock);
+    check.answer = answer;
+    waiting = std::move(check.waiting);
+    check.waiting = nullptr;
+  }
+  if (waiting) run_on_ui_thread(std::move(waiting), std::move(answer));
+}
+
+}  // namespace
+
+void check_early() {
+  Check& check = the_check();
+  {
+    std::lock_guard<std::mutex> hold(check.lock);
+    if (check.started) return;
+    check.started = true;
+  }
   const bool in_flatpak = g_file_test("/.flatpak-info", G_FILE_TEST_EXISTS);
-  if (plan(g_getenv(kDisableVariable), in_flatpak) == Plan::kTrust) return start();
-  probe(kBubblewrap, kDbusProxy,
-        [window = glib::Ref<GtkWindow>::ref(window), start = std::move(start)](std::optional<std::string> failed) {
-          // A window closed meanwhile has no content left: nothing to start.
-          if (!gtk_bin_get_child(GTK_BIN(window.get()))) return;
-          if (!failed) return start();
-          std::fputs(report(*failed).c_str(), stderr);
-          show_failure(window.get(), message());
-        });
+  if (plan(g_getenv(kDisableVariable), in_flatpak) == Plan::kTrust) return answered(std::nullopt);
+  probe(kBubblewrap, kDbusProxy, answered);
+}
+
+void start_when_sandboxed(GtkWindow* window, std::function<void()> start) {
+  check_early();
+  Waiting go = [window = glib::Ref<GtkWindow>::ref(window), start = std::move(start)](const Answer& failed) {
+    // A window closed meanwhile has no content left: nothing to start.
+    if (!gtk_bin_get_child(GTK_BIN(window.get()))) return;
+    if (!failed) return start();
+    std::fputs(report(*failed).c_str(), stderr);
+    show_failure(window.get(), message());
+  };
+  Check& check = the_check();
+  std::optional<Answer> answer;
+  {
+    std::lock_guard<std::mutex> hold(check.lock);
+    answer = check.answer;
+    if (!answer) check.waiting = std::move(go);
+  }
+  if (answer) go(*answer);
 }
 
 }  // namespace quinar::web::sandbox

@@ -33,9 +33,10 @@ std::vector<std::string> probe_command(const std::string& bubblewrap) {
   // sandbox's first process bubblewrap waits for it: otherwise bubblewrap
   // ends as soon as its own first process reports, which outlives it for a
   // moment and is left to whoever adopts orphans (a program that is the
-  // first process of a container never waits for it).
-  return {bubblewrap,          "--ro-bind", "/",     "/",     "--unshare-all", "--as-pid-1",
-          "--die-with-parent", "--proc",    "/proc", "--dev", "/dev",          "true"};
+  // first process of a container never waits for it). No --die-with-parent:
+  // the check starts on the module's loading thread, which may end first, and
+  // the parent-death signal follows the thread that started the process.
+  return {bubblewrap, "--ro-bind", "/", "/", "--unshare-all", "--as-pid-1", "--proc", "/proc", "--dev", "/dev", "true"};
 }
 
 std::optional<std::string> bus_socket_folder(const std::string& address, const std::string& current_dir) {
@@ -58,8 +59,8 @@ std::vector<std::string> proxy_command(const std::string& bubblewrap, const std:
   // What WebKit gives its proxy's sandbox, less what does not depend on
   // the session (the system's folders but the libraries, seccomp, the
   // application's name).
-  std::vector<std::string> command = {bubblewrap,      "--as-pid-1",    "--die-with-parent",
-                                      "--unshare-pid", "--unshare-uts", "--unshare-ipc"};
+  // No --die-with-parent, as above: the proxy ends when its readiness pipe closes.
+  std::vector<std::string> command = {bubblewrap, "--as-pid-1", "--unshare-pid", "--unshare-uts", "--unshare-ipc"};
   const std::vector<std::vector<std::string>> options = {
       {"--ro-bind", "/etc", "/etc"},
       {"--dev", "/dev"},

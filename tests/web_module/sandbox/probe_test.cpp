@@ -127,7 +127,7 @@ TEST_F(SandboxProbe, PassesTheSandboxArguments) {
   // Checks the sandbox's arguments, and hands the proxy's run on.
   const auto bwrap = script("bwrap",
                             "case \"$*\" in *' -- '*) ;; *)\n"
-                            "  [ \"$*\" = '--ro-bind / / --unshare-all --as-pid-1 --die-with-parent --proc /proc "
+                            "  [ \"$*\" = '--ro-bind / / --unshare-all --as-pid-1 --proc /proc "
                             "--dev /dev true' ] || { echo \"got $*\" >&2; exit 3; };;\n"
                             "esac\n" +
                                 std::string(kPassThrough));
