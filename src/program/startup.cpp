@@ -9,6 +9,7 @@
 #include "config.h"
 #include "fatal.h"
 #include "program/main_window_frame.h"
+#include "program/orphan_reaper.h"
 #include "program/web_module_loader.h"
 #include "session/single_instance_service.h"
 #include "session/window_state_service.h"
@@ -74,6 +75,7 @@ int run_application(std::vector<std::string> args) {
   // before the window state is read.
   builder.service(std::make_unique<session::SingleInstanceService>(std::string(kConfig.identifier()), std::move(args)));
   builder.service(std::make_unique<session::WindowStateService>());
+  builder.service(std::make_unique<OrphanReaperService>());
   builder.setup(create_main_window());
   builder.end_process_after_loop();
 

@@ -7,7 +7,7 @@ import os
 import signal
 import subprocess
 
-from world import Site, expect, expect_clean_exit, main, run, wait_for
+from world import ADOPTING_ORPHANS, Failure, Site, expect, expect_clean_exit, main, run, wait_for
 
 READY_TITLE = "Quinar Sitio · listo"
 BUTTON = (0x14, 0x1A, 0x23)  # the error view's button background
@@ -73,6 +73,23 @@ def crash_reloads_site(world):
     second = world.launch()
     expect(second.wait_exit() == 0, f"a second launch hands over and exits 0:\n{second.stderr()}")
     expect([w for w, pid, _ in world.managed_windows() if pid == app.proc.pid] != [], "the window is still there")
+    expect_clean_exit(app)
+
+
+def crash_leaves_nothing_ended(world):
+    """A program that adopts orphans (as the first process of a container
+    does) waits for the sandbox helpers that a dead web process leaves."""
+    world.site.start()
+    app = world.launch(wrapper=ADOPTING_ORPHANS)
+    app.find_window()
+    app.wait_title(READY_TITLE)
+    before = world.site.report_count()
+    kill_web_process(app)
+    site_shown(world, app, before)
+    try:
+        wait_for(lambda: not app.ended_children(), "the ended children to be waited for")
+    except Failure:
+        raise Failure(f"ended children left unwaited for: {app.ended_children()}") from None
     expect_clean_exit(app)
 
 
@@ -170,6 +187,7 @@ def network_back_retries(world):
 if __name__ == "__main__":
     main([
         ("crash_reloads_site", crash_reloads_site),
+        ("crash_leaves_nothing_ended", crash_leaves_nothing_ended),
         ("two_crashes_show_error_view", two_crashes_show_error_view),
         ("site_down_shows_error_view", site_down_shows_error_view),
         ("untrusted_certificate", untrusted_certificate),

@@ -75,6 +75,12 @@ def run(*args, **kw):
     return subprocess.run(list(args), check=True, capture_output=True, text=True, **kw)
 
 
+# Runs the program as a subreaper, as the first process of a container is:
+# the orphans of its descendants become its children, for it to wait for.
+ADOPTING_ORPHANS = (sys.executable, "-c", "import ctypes, os, sys; ctypes.CDLL(None).prctl(36, 1, 0, 0, 0); "
+                    "os.execv(sys.argv[1], sys.argv[1:])")
+
+
 # ---------------------------------------------------------------- the site
 
 SITE_PAGE = """<!doctype html>
@@ -393,10 +399,12 @@ class World:
             return []
 
     # -- the program
-    def launch(self, args=(), env=None, cwd=None):
+    def launch(self, args=(), env=None, cwd=None, wrapper=()):
+        """Starts the program; `wrapper` is a command that runs it in its
+        place (its last argument the program), such as ADOPTING_ORPHANS."""
         e = dict(self.env)
         e.update(env or {})
-        app = App(self, self._spawn([self.binary, *args], env=e, cwd=cwd, stdout=subprocess.PIPE,
+        app = App(self, self._spawn([*wrapper, self.binary, *args], env=e, cwd=cwd, stdout=subprocess.PIPE,
                                     stderr=subprocess.PIPE, text=True))
         self.apps.append(app)
         return app
@@ -589,6 +597,25 @@ class App:
                 if os.path.basename(argv0) == "WebKitWebProcess":
                     found.append(pid)
         return found
+
+    def ended_children(self):
+        """The program's children that have ended and were not waited for."""
+        ended = []
+        for task in os.listdir(f"/proc/{self.proc.pid}/task"):
+            try:
+                with open(f"/proc/{self.proc.pid}/task/{task}/children") as f:
+                    children = f.read().split()
+            except OSError:
+                continue
+            for child in children:
+                try:
+                    with open(f"/proc/{child}/stat") as f:
+                        stat = f.read()
+                except OSError:
+                    continue
+                if stat[stat.rindex(")") + 2] == "Z":
+                    ended.append(f"{child} ({stat[stat.index('(') + 1:stat.rindex(')')]})")
+        return ended
 
     def criticals(self):
         return [l for l in self.stderr().splitlines() if "CRITICAL" in l and not sandbox_bus_closed(l)]
