@@ -625,8 +625,11 @@ def sandbox_bus_closed(line):
     """WebKit's sandboxed web process reaches the session bus through
     xdg-dbus-proxy, which ends with the program: a web process still setting
     up its bus proxies when a quick close takes the proxy away reports the
-    closed connection as GLib-GIO criticals. WebKit's race, not the program's."""
-    return "(WebKitWebProcess:" in line and "GLib-GIO-CRITICAL" in line and "Error while sending" in line
+    closed connection as GLib-GIO criticals; one whose program is gone may
+    also report a GObject critical on its way out. WebKit's race, not the
+    program's: the program's own lines start with "(quinar:"."""
+    return "(WebKitWebProcess:" in line and ("GLib-GIO-CRITICAL" in line and "Error while sending" in line
+                                             or "GLib-GObject-CRITICAL" in line)
 
 
 def run_scenarios(scenarios, run_one):
