@@ -23,7 +23,13 @@ std::string program_dir() {
 
 bool file_exists(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 
-Result<FillMainWindowFn> load() {
+// The module's entry point, and what it prepares on the loading thread.
+struct Loaded {
+  FillMainWindowFn fill = nullptr;
+  PrepareWebFn prepare = nullptr;
+};
+
+Result<Loaded> load() {
   const std::string path = web_module_path(program_dir(), file_exists);
   // Through GModule, not dlopen: GModule holds its lock, which is
   // recursive, for the whole load. The UI thread may load GIO and GTK
@@ -35,18 +41,16 @@ Result<FillMainWindowFn> load() {
   // front costs time for symbols the program never calls (the module is
   // linked with --no-undefined, so nothing is left to fail later).
   GModule* module = g_module_open(path.c_str(), GModuleFlags(G_MODULE_BIND_LAZY | G_MODULE_BIND_LOCAL));
-  if (!module) return Result<FillMainWindowFn>::failure(std::string("cannot load the web module: ") + g_module_error());
+  if (!module) return Result<Loaded>::failure(std::string("cannot load the web module: ") + g_module_error());
   // The module stays loaded until the process ends.
   g_module_make_resident(module);
   gpointer entry = nullptr;
   gpointer prepare = nullptr;
   if (!g_module_symbol(module, kFillMainWindowSymbol, &entry) || !entry ||
       !g_module_symbol(module, kPrepareWebSymbol, &prepare) || !prepare) {
-    return Result<FillMainWindowFn>::failure("the web module has no entry point: " + path);
+    return Result<Loaded>::failure("the web module has no entry point: " + path);
   }
-  // Still on this thread: the UI thread goes on making the window.
-  reinterpret_cast<PrepareWebFn>(prepare)();
-  return reinterpret_cast<FillMainWindowFn>(entry);
+  return Loaded{reinterpret_cast<FillMainWindowFn>(entry), reinterpret_cast<PrepareWebFn>(prepare)};
 }
 
 }  // namespace
@@ -61,8 +65,13 @@ void load_web_module(WebModuleLoaded loaded) {
   // Nothing waits for the thread: it ends once it has posted the result, and
   // a program that ends first takes it along.
   std::thread([loaded = std::move(loaded)]() mutable {
-    auto entry = std::make_shared<Result<FillMainWindowFn>>(load());
+    const auto module = load();
+    auto entry = std::make_shared<Result<FillMainWindowFn>>(
+        module.ok() ? Result<FillMainWindowFn>(module.value().fill) : Result<FillMainWindowFn>::failure(module.error()));
     shell::post_to_ui([loaded = std::move(loaded), entry] { loaded(std::move(*entry)); });
+    // The UI thread starts on the web context meanwhile: what the module
+    // prepares here is done long before the window needs it.
+    if (module.ok()) module.value().prepare();
   }).detach();
 }
 

@@ -10,10 +10,10 @@
 
 namespace quinar {
 
-// Starts loading at once, on a thread of its own; once loaded, the module
-// prepares on that thread (the sandbox check starts there). Then `loaded`
-// runs on the UI thread with the entry point, or why the load failed. The
-// UI thread never waits for the load: the window it made meanwhile keeps
+// Starts loading at once, on a thread of its own. Then `loaded` runs on the
+// UI thread with the entry point, or why the load failed, while the module
+// prepares on the loading thread (the sandbox check starts there). The UI
+// thread never waits for the load: the window it made meanwhile keeps
 // answering the desktop.
 using WebModuleLoaded = std::function<void(Result<FillMainWindowFn> entry)>;
 void load_web_module(WebModuleLoaded loaded);

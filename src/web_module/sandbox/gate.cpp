@@ -35,14 +35,15 @@ Check& the_check() {
 }
 
 void run_on_ui_thread(Waiting waiting, Answer answer) {
-  GMainContext* ui = g_main_context_default();
-  if (g_main_context_is_owner(ui)) return waiting(answer);
+  if (g_main_context_is_owner(g_main_context_default())) return waiting(answer);
   struct Call {
     Waiting waiting;
     Answer answer;
   };
-  g_main_context_invoke_full(
-      ui, G_PRIORITY_DEFAULT,
+  // An idle source, not g_main_context_invoke: between two turns of the loop
+  // the context has no owner, and invoke would run the call on this thread.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
       [](gpointer data) {
         auto* call = static_cast<Call*>(data);
         call->waiting(call->answer);
