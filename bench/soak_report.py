@@ -107,7 +107,7 @@ def over_time(samples):
     return lines
 
 
-def web_process_lines(samples, floor, kills):
+def web_process_lines(samples, floor, kills, sample_every):
     """Quinar's web process (its largest) by age, before the first kill and after
     the last one, against the floor's."""
     def by_age(rows, since=0.0, until=float("inf")):
@@ -120,8 +120,9 @@ def web_process_lines(samples, floor, kills):
         return out
 
     def at(series, age):
-        near = [rss for a, rss in series if abs(a - age) <= 10]
-        return mib(near[0]) if near else "—"
+        # The reading nearest that age, within a reading's interval.
+        near = sorted((abs(a - age), rss) for a, rss in series if abs(a - age) <= sample_every)
+        return mib(near[0][1]) if near else "—"
 
     first = by_age(samples, 0.0, kills[0] if kills else float("inf"))
     last = by_age(samples, kills[-1] + 5) if kills else []
@@ -155,12 +156,12 @@ def write(path, r):
         s["rate"] = s["ticks"] / max(s["t"] - prev["t"], 1e-3)
     kills = [f["at"] for f in r["faults"] if f["fault"] == "web process killed"]
     back = sum(f["back"] for f in r["faults"])
-    now = datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z")
+    when = datetime.datetime.fromtimestamp(r["date"]).astimezone().strftime("%Y-%m-%d %H:%M %Z")
     lines = [
         "# Soak: live charts with faults on a schedule",
         "",
         f"Machine: {machine()}.  ",
-        f"Date: {now}. Quinar ran {r['minutes']:g} min on the site's chart page (`bench/chart_site.py`), which asks "
+        f"Date: {when}. Quinar ran {r['minutes']:g} min on the site's chart page (`bench/chart_site.py`), which asks "
         f"for a new price {r['ticks_per_second']} times a second and moves the last candle, in the end-to-end "
         "tests' private world (Xvfb + openbox, private bus, fake https site), other work sharing the 2 cores.",
         "",
@@ -189,15 +190,16 @@ def write(path, r):
         "",
         f"Closing the window at the end: exit {r['closing']['exit']} after {r['closing']['seconds']:.2f} s.",
         "",
-        "Where the RSS grows: with no GPU (Xvfb), the web process draws each frame into shared memory and the "
+        "What in the RSS can grow without a leak: with no GPU (Xvfb), the web process draws each frame into shared memory and the "
         "program's process hands it to the X server through cairo, whose xlib backend puts images through a "
         "System V shared-memory pool: 32 MiB for a 1280×800 window, handed out in 4 MiB blocks, one a frame. A "
         "block stays resident once used, and a second block is used only when a frame comes before the X "
         "server has taken the previous one, so the pool's resident part climbs in 4 MiB steps when the machine "
         "is busy (zoom, a reload, the other work on the 2 cores) up to the pool's size, and the pool goes only "
-        "when all of it is free, which a page that keeps drawing never lets happen. The floor's process does "
-        "the same (below). This is the toolkit's drawing path, not the program's code: the rest of the RSS is "
-        "what the target is about.",
+        "when all of it is free, which a page that keeps drawing never lets happen (a second pool, taken only "
+        "when the first is full, does go). The floor's process does "
+        "the same (below). This is the toolkit's drawing path, not the program's code: the RSS less that pool is "
+        "what the program's own growth is read from.",
         "",
         "### Over time",
         "",
@@ -210,7 +212,7 @@ def write(path, r):
         "faults. A reference only: Quinar's web process also went through the zoom, minimise and hand-over "
         "faults.",
         "",
-        *web_process_lines(samples, r["floor"], kills),
+        *web_process_lines(samples, r["floor"], kills, r["sample_every"]),
         "",
         "## The program's standard error",
         "",
