@@ -13,7 +13,7 @@ import subprocess
 
 from test_single_instance import quinar_windows
 from wayland import SOCKET, WaylandWorld
-from world import App, Failure, expect, expect_clean_exit, main, run, wait_for
+from world import App, Failure, ended_children, expect, expect_clean_exit, main, run, wait_for
 
 READY_TITLE = "Quinar Sitio · listo"
 STATE_FILE = "com.tesbra.quinar/.window-state.json"
@@ -307,23 +307,6 @@ class ContainerApp(App):
 
         self.window = wait_for(search, "the program's window to be mapped")
         return self.window
-
-
-def ended_children(pid):
-    """The children of pid that have ended and were never waited for."""
-    with open(f"/proc/{pid}/task/{pid}/children") as f:
-        children = f.read().split()
-    ended = []
-    for child in children:
-        try:
-            with open(f"/proc/{child}/stat") as f:
-                stat = f.read()
-        except FileNotFoundError:
-            continue
-        name, state = stat[stat.index("(") + 1:stat.rindex(")")], stat[stat.rindex(")") + 2]
-        if state == "Z":
-            ended.append(f"{child} ({name})")
-    return ended
 
 
 def first_process_of_a_container(world):

@@ -600,25 +600,31 @@ class App:
 
     def ended_children(self):
         """The program's children that have ended and were not waited for."""
-        ended = []
-        for task in os.listdir(f"/proc/{self.proc.pid}/task"):
-            try:
-                with open(f"/proc/{self.proc.pid}/task/{task}/children") as f:
-                    children = f.read().split()
-            except OSError:
-                continue
-            for child in children:
-                try:
-                    with open(f"/proc/{child}/stat") as f:
-                        stat = f.read()
-                except OSError:
-                    continue
-                if stat[stat.rindex(")") + 2] == "Z":
-                    ended.append(f"{child} ({stat[stat.index('(') + 1:stat.rindex(')')]})")
-        return ended
+        return ended_children(self.proc.pid)
 
     def criticals(self):
         return [l for l in self.stderr().splitlines() if "CRITICAL" in l and not sandbox_bus_closed(l)]
+
+
+def ended_children(pid):
+    """The children of pid (any of its threads') that have ended and were
+    never waited for."""
+    ended = []
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/children") as f:
+                children = f.read().split()
+        except OSError:
+            continue
+        for child in children:
+            try:
+                with open(f"/proc/{child}/stat") as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            if stat[stat.rindex(")") + 2] == "Z":
+                ended.append(f"{child} ({stat[stat.index('(') + 1:stat.rindex(')')]})")
+    return ended
 
 
 def sandbox_bus_closed(line):
