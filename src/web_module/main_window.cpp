@@ -36,9 +36,8 @@ namespace {
 constexpr GdkRGBA kBackground = {0x0d / 255.0, 0x11 / 255.0, 0x17 / 255.0, 1.0};
 
 // The browsing context on the web data directory, persistent between runs.
-Result<glib::Ref<WebKitWebContext>> make_context() {
+Result<glib::Ref<WebKitWebContext>> make_context(const std::optional<std::string>& dir) {
   glib::Ref<WebKitWebsiteDataManager> manager;
-  const auto dir = xdg::web_data_dir(xdg::Environment::process());
   if (dir) {
     if (g_mkdir_with_parents(dir->c_str(), 0777) != 0) {
       return Result<glib::Ref<WebKitWebContext>>::failure("cannot create the web data directory " + *dir + ": " +
@@ -88,12 +87,12 @@ MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks) {
   auto site = url::parse(kConfig.sitio());
   if (!site) return "SITIO es una dirección válida: " + std::string(kConfig.sitio()) + " is not a valid URL";
 
-  auto made = make_context();
+  const auto data_dir = xdg::web_data_dir(xdg::Environment::process());
+  auto made = make_context(data_dir);
   if (!made.ok()) return made.error();
   auto& context = made.value();
   // Every start goes on to the site: its name resolves while the view is made.
   webkit_web_context_prefetch_dns(context.get(), site->hostname().c_str());
-  const auto data_dir = xdg::web_data_dir(xdg::Environment::process());
   const bool opened_before = start::opened_before(data_dir);
   const url::Url site_address = *site;
   const std::string first_page =
@@ -121,7 +120,7 @@ MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks) {
   webkit_web_view_set_background_color(view, &kBackground);
   controls::follow_page_fullscreen(view, hooks);
   auto settings = std::make_shared<permissions::SettingsStore>(
-      xdg::web_data_dir(xdg::Environment::process()), permissions::origin_of_uri(std::string(kConfig.sitio()).c_str()));
+      data_dir, permissions::origin_of_uri(std::string(kConfig.sitio()).c_str()));
   GtkWidget* permission_bar = permissions::install_site_permissions(context.get(), view, window, settings);
   controls::install_page_controls(window, view, std::move(settings));
   GtkWidget* download_bar = downloads::install_downloads(context.get(), downloads::desktop_download_folder);

@@ -5,10 +5,9 @@ JSON line to the file given as its argument.
 
 Run with Debian's /usr/bin/python3, which has python3-gi."""
 
-import json
 import sys
 
-from gi.repository import Gio, GLib
+from fake_bus_service import recorder, serve
 
 XML = """<node>
   <interface name="org.freedesktop.FileManager1">
@@ -19,12 +18,7 @@ XML = """<node>
 </node>"""
 
 PATH = "/org/freedesktop/FileManager1"
-log_path = sys.argv[1]
-
-
-def record(entry):
-    with open(log_path, "a") as f:
-        f.write(json.dumps(entry) + "\n")
+record = recorder(sys.argv[1])
 
 
 def on_call(connection, sender, path, interface, method, params, invocation):
@@ -33,19 +27,4 @@ def on_call(connection, sender, path, interface, method, params, invocation):
     invocation.return_value(None)
 
 
-def on_bus(connection, name):
-    node = Gio.DBusNodeInfo.new_for_xml(XML)
-    connection.register_object(PATH, node.interfaces[0], on_call, None, None)
-
-
-def on_name(connection, name):
-    record({"ready": True})
-
-
-def on_lost(connection, name):
-    sys.exit(1)
-
-
-Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.FileManager1", Gio.BusNameOwnerFlags.NONE,
-                 on_bus, on_name, on_lost)
-GLib.MainLoop().run()
+serve("org.freedesktop.FileManager1", PATH, XML, on_call, record)

@@ -7,10 +7,11 @@ one does when the user clicks it.
 
 Run with Debian's /usr/bin/python3, which has python3-gi."""
 
-import json
 import sys
 
-from gi.repository import Gio, GLib
+from gi.repository import GLib
+
+from fake_bus_service import recorder, serve
 
 XML = """<node>
   <interface name="org.freedesktop.Notifications">
@@ -34,13 +35,8 @@ XML = """<node>
 </node>"""
 
 PATH = "/org/freedesktop/Notifications"
-log_path = sys.argv[1]
+record = recorder(sys.argv[1])
 state = {"next": 1, "connection": None}
-
-
-def record(entry):
-    with open(log_path, "a") as f:
-        f.write(json.dumps(entry) + "\n")
 
 
 def on_call(connection, sender, path, interface, method, params, invocation):
@@ -67,20 +63,4 @@ def on_call(connection, sender, path, interface, method, params, invocation):
         invocation.return_value(None)
 
 
-def on_bus(connection, name):
-    node = Gio.DBusNodeInfo.new_for_xml(XML)
-    for interface in node.interfaces:
-        connection.register_object(PATH, interface, on_call, None, None)
-
-
-def on_name(connection, name):
-    record({"ready": True})
-
-
-def on_lost(connection, name):
-    sys.exit(1)
-
-
-Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.Notifications", Gio.BusNameOwnerFlags.NONE,
-                 on_bus, on_name, on_lost)
-GLib.MainLoop().run()
+serve("org.freedesktop.Notifications", PATH, XML, on_call, record)

@@ -1,5 +1,7 @@
 #include "web_module/downloads/file_names.h"
 
+#include <glib.h>
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,72 +12,34 @@ namespace quinar::web::downloads {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr gunichar kReplacement = 0xFFFD;
 
-// The next code point of `text` from `at`, which moves past it; a byte that
-// does not start a well-formed UTF-8 sequence reads as U+FFFD.
-char32_t next_code_point(std::string_view text, std::size_t& at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  int length = 0;
-  char32_t point = 0;
-  char32_t least = 0;
-  if (lead < 0x80) {
+// The next character of `text` from `at`, which moves past it; a byte that
+// does not start a well-formed UTF-8 sequence reads as U+FFFD, and a NUL
+// byte as itself (GLib counts it as malformed).
+gunichar next_code_point(std::string_view text, std::size_t& at) {
+  if (text[at] == '\0') {
     ++at;
-    return lead;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, point = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, point = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, point = lead & 0x07, least = 0x10000;
-  } else {
+    return 0;
+  }
+  const gunichar point = g_utf8_get_char_validated(text.data() + at, gssize(text.size() - at));
+  if (point == gunichar(-1) || point == gunichar(-2)) {
     ++at;
     return kReplacement;
   }
-  if (at + length > text.size()) {
-    ++at;
-    return kReplacement;
-  }
-  for (int i = 1; i < length; ++i) {
-    const unsigned char next = byte(at + i);
-    if ((next & 0xC0) != 0x80) {
-      ++at;
-      return kReplacement;
-    }
-    point = (point << 6) | (next & 0x3F);
-  }
-  // Overlong forms, surrogates and points past Unicode are not UTF-8.
-  if (point < least || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF) {
-    ++at;
-    return kReplacement;
-  }
-  at += length;
+  at += g_unichar_to_utf8(point, nullptr);
   return point;
 }
 
-void append_utf8(std::string& out, char32_t point) {
-  if (point < 0x80) {
-    out += static_cast<char>(point);
-  } else if (point < 0x800) {
-    out += static_cast<char>(0xC0 | (point >> 6));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  } else if (point < 0x10000) {
-    out += static_cast<char>(0xE0 | (point >> 12));
-    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (point >> 18));
-    out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  }
+void append_utf8(std::string& out, gunichar point) {
+  char bytes[6];
+  out.append(bytes, g_unichar_to_utf8(point, bytes));
 }
 
 // Control characters, and the invisible marks that turn text around or
 // break it, which could make a name read as another ("gnp.exe" shown as
 // "exe.png").
-bool is_dropped(char32_t c) {
+bool is_dropped(gunichar c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || (c >= 0x200B && c <= 0x200F) ||
          (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF;
 }
@@ -123,7 +87,7 @@ std::optional<std::string> cleaned_name(std::string_view suggested) {
   std::string clean;
   clean.reserve(suggested.size());
   for (std::size_t at = 0; at < suggested.size();) {
-    const char32_t c = next_code_point(suggested, at);
+    const gunichar c = next_code_point(suggested, at);
     if (!is_dropped(c)) append_utf8(clean, c);
   }
   std::string_view name = clean;
