@@ -1,5 +1,6 @@
-"""What /proc says about one process: its memory, descriptors, threads and
-children. The soak reads the program's own process with these."""
+"""What /proc says about a process: its memory, descriptors, threads,
+children and descendants, and when it started. The benchmarks read the
+program and its helpers with these."""
 
 import collections
 import os
@@ -57,19 +58,42 @@ def descriptors(pid):
     return kinds
 
 
+def _parents():
+    """Every process's parent: {pid: ppid}, from one look at /proc."""
+    out = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                out[int(entry)] = int(_stat_fields(entry)[1])
+            except (OSError, IndexError, ValueError):
+                continue  # ended while we looked
+    return out
+
+
+def tree(pid):
+    """pid and all its descendants."""
+    kids = collections.defaultdict(list)
+    for child, parent in _parents().items():
+        kids[parent].append(child)
+    out, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        out.append(p)
+        todo.extend(kids.get(p, []))
+    return out
+
+
 def children(pid):
     """The process's children as (pid, name, state letter)."""
     out = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
+    for child, parent in _parents().items():
+        if parent != pid:
             continue
         try:
-            fields = _stat_fields(entry)
-            if int(fields[1]) != pid:
-                continue
-            with open(f"/proc/{entry}/comm") as f:
-                out.append((int(entry), f.read().strip(), fields[0]))
-        except (OSError, IndexError, ValueError):
+            state = _stat_fields(child)[0]
+            with open(f"/proc/{child}/comm") as f:
+                out.append((child, f.read().strip(), state))
+        except (OSError, IndexError):
             continue
     return out
 
@@ -90,12 +114,24 @@ def rss_of(pids):
     return total
 
 
+def _started(pid):
+    """When the process started, in seconds since boot (10 ms steps)."""
+    return int(_stat_fields(pid)[19]) / os.sysconf("SC_CLK_TCK")
+
+
 def age(pid):
     """Seconds since the process started (10 ms steps); None when it is gone."""
     try:
-        started = int(_stat_fields(pid)[19]) / os.sysconf("SC_CLK_TCK")
         with open("/proc/uptime") as f:
-            return float(f.read().split()[0]) - started
+            return float(f.read().split()[0]) - _started(pid)
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def started_after(pid, root):
+    """Seconds between root's start and pid's (10 ms steps); None when gone."""
+    try:
+        return _started(pid) - _started(root)
     except (OSError, IndexError, ValueError):
         return None
 
