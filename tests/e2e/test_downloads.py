@@ -131,11 +131,6 @@ def start(world, folder=None):
     return app
 
 
-def reports(world, kind):
-    with world.site.lock:
-        return [r for r in world.site.reports if r.get("kind") == kind]
-
-
 def click(app, name):
     centre = wait_for(lambda: app.find_colour(CONTROLS[name][0]), f"the control {name!r}")
     app.click(*centre)
@@ -185,12 +180,12 @@ def wait_bar(app, text):
 def wait_bar_shown(world, height):
     """Waits for the page to make room for the bar above it, so that the
     next click finds its block where it now is."""
-    wait_for(lambda: any(r["value"] < height for r in reports(world, "alto")), "the bar to show above the page")
+    wait_for(lambda: any(r["value"] < height for r in world.site.reports_of("alto")), "the bar to show above the page")
 
 
 def expect_page_stays(world, app):
-    expect(all(r["href"] == world.sitio for r in reports(world, "carga")),
-           f"the page stays where it was: {reports(world, 'carga')}")
+    expect(all(r["href"] == world.sitio for r in world.site.reports_of("carga")),
+           f"the page stays where it was: {world.site.reports_of('carga')}")
     expect(app.title() == "Quinar Sitio · listo", f"the site's page still shows: {app.title()!r}")
 
 
@@ -207,11 +202,11 @@ def exports_are_saved(world):
     bytes; a second export of the same name keeps the first."""
     folder = folder_of(world)
     app = start(world)
-    height = reports(world, "carga")[0]["height"]
+    height = world.site.reports_of("carga")[0]["height"]
     expect(not os.path.exists(folder), "the download folder does not exist before the first save")
 
     click(app, "png")
-    png = base64.b64decode(wait_for(lambda: reports(world, "png"), "the page to make its PNG")[0]["b64"])
+    png = base64.b64decode(wait_for(lambda: world.site.reports_of("png"), "the page to make its PNG")[0]["b64"])
     wait_for(lambda: "grafico.png" in files(folder), "grafico.png to be saved in the download folder")
     expect(read(os.path.join(folder, "grafico.png")) == png, "the PNG has the page's bytes")
     wait_bar(app, f"Se ha guardado «grafico.png» en {folder}.")
@@ -242,7 +237,7 @@ def hostile_names_stay_inside(world):
     folder = folder_of(world)
     home = os.path.join(world.root, "home")
     app = start(world)
-    height = reports(world, "carga")[0]["height"]
+    height = world.site.reports_of("carga")[0]["height"]
     for count, (name, expected) in enumerate(HOSTILE.items(), start=1):
         before = set(files(folder))
         click(app, "hostile")
@@ -264,7 +259,7 @@ def bad_input_breaks_nothing(world):
     leaves no partial file; the window goes on saving."""
     folder = folder_of(world)
     app = start(world)
-    height = reports(world, "carga")[0]["height"]
+    height = world.site.reports_of("carga")[0]["height"]
     click(app, "csv")
     wait_files(app, folder, lambda names: names == ["velas.csv"], "a first export to be saved")
     wait_bar_shown(world, height)
@@ -279,7 +274,7 @@ def bad_input_breaks_nothing(world):
     expect(len(set(datos)) == len(datos), "no export overwrote another")
     expect(read(os.path.join(folder, "velas.csv")) == CSV.encode(), "the file saved before is untouched")
     # One bar: the page lost one bar's height, not a thousand.
-    lowest = min(r["value"] for r in reports(world, "alto"))
+    lowest = min(r["value"] for r in world.site.reports_of("alto"))
     expect(height - 200 < lowest < height, f"one bar above the page: {height} -> {lowest}")
 
     click(app, "huge")
@@ -289,7 +284,7 @@ def bad_input_breaks_nothing(world):
     # The page reloads at once after its export, which cancels it: saved
     # whole or not at all.
     click(app, "cancel")
-    wait_for(lambda: len(reports(world, "carga")) >= 2, "the page to reload after its export")
+    wait_for(lambda: len(world.site.reports_of("carga")) >= 2, "the page to reload after its export")
     wait_files(app, folder, lambda names: not any(n.startswith(".") for n in names), "the export to be over")
     if "cancelada.txt" in files(folder):
         expect(os.path.getsize(os.path.join(folder, "cancelada.txt")) == 4 << 20, "a saved file is whole")
@@ -310,7 +305,7 @@ def full_disk_fails_cleanly(world):
     run("mount", "-t", "tmpfs", "-o", "size=64k,mode=0755", "quinar-descargas", folder)
     world.mounts.append(folder)
     app = start(world)
-    height = reports(world, "carga")[0]["height"]
+    height = world.site.reports_of("carga")[0]["height"]
 
     click(app, "big")
     wait_bar(app, f"No se ha podido guardar «grande.csv» en {folder}: no queda espacio en el disco.")
@@ -397,7 +392,7 @@ def bar_buttons_reach_the_desktop(world):
             return []
 
     app = start(world)
-    height = reports(world, "carga")[0]["height"]
+    height = world.site.reports_of("carga")[0]["height"]
     click(app, "csv")
     wait_saved(app, "velas.csv", folder)
     saved = os.path.join(folder, "velas.csv")
@@ -422,7 +417,7 @@ def bar_buttons_reach_the_desktop(world):
     expect(len(opened()) == 2, f"the folder is not opened as well: {opened()}")
 
     # The bar closes by itself: the page gets its height back.
-    wait_for(lambda: reports(world, "alto") and reports(world, "alto")[-1]["value"] == height,
+    wait_for(lambda: world.site.reports_of("alto") and world.site.reports_of("alto")[-1]["value"] == height,
              "the bar to close by itself", timeout=60)
     expect_page_stays(world, app)
     expect_clean_exit(app)

@@ -91,13 +91,8 @@ class Service:
                        env=self.world.env, check=True, capture_output=True, timeout=30)
 
 
-def reports(world, kind):
-    with world.site.lock:
-        return [r for r in world.site.reports if r.get("kind") == kind]
-
-
 def wait_report(world, kind, count=1):
-    return wait_for(lambda: reports(world, kind)[count - 1] if len(reports(world, kind)) >= count else None,
+    return wait_for(lambda: world.site.reports_of(kind)[count - 1] if len(world.site.reports_of(kind)) >= count else None,
                     f"the page to report {kind!r}")
 
 
@@ -128,7 +123,7 @@ def load_height(world):
 
 def expect_bar(world, app, height):
     """The bar shows above the page: the page's height shrinks."""
-    row = wait_for(lambda: next((r for r in reports(world, "alto") if r["value"] < height), None),
+    row = wait_for(lambda: next((r for r in world.site.reports_of("alto") if r["value"] < height), None),
                    "the permission bar to appear above the page")
     return row["value"]
 
@@ -145,10 +140,10 @@ def ask_and_answer(world, app, keys):
     height = load_height(world)
     click(app, "pedir")
     expect_bar(world, app, height)
-    expect(reports(world, "respuesta") == [], "the page has no answer before the user chooses")
+    expect(world.site.reports_of("respuesta") == [], "the page has no answer before the user chooses")
     app.key(keys)
     answer = wait_report(world, "respuesta")["value"]
-    wait_for(lambda: reports(world, "alto") and reports(world, "alto")[-1]["value"] == height,
+    wait_for(lambda: world.site.reports_of("alto") and world.site.reports_of("alto")[-1]["value"] == height,
              "the bar to go once answered")
     return answer
 
@@ -183,7 +178,7 @@ def allowed_and_remembered(world):
     expect(wait_report(world, "carga")["permission"] == "granted", "the next start already has the answer")
     click(app, "pedir")
     expect(wait_report(world, "respuesta")["value"] == "granted", "asking again is answered at once")
-    expect(reports(world, "alto") == [], "no bar at the next start")
+    expect(world.site.reports_of("alto") == [], "no bar at the next start")
     expect_clean_exit(app)
 
 
@@ -203,7 +198,7 @@ def blocked_and_remembered(world):
     expect(wait_report(world, "carga")["permission"] in ("default", "denied"), "no grant at the next start")
     click(app, "pedir")
     expect(wait_report(world, "respuesta")["value"] == "denied", "asking again is refused at once")
-    expect(reports(world, "alto") == [], "no bar at the next start")
+    expect(world.site.reports_of("alto") == [], "no bar at the next start")
     expect(service.entries() == [], f"nothing reaches the service: {service.entries()}")
     expect_clean_exit(app)
 
@@ -215,7 +210,7 @@ def others_refused_without_asking(world):
     expect(wait_report(world, "marco")["value"] == "denied", "a frame of another origin is refused")
     click(app, "geo")
     expect(wait_report(world, "geo")["value"] == 1, "geolocation is refused (PERMISSION_DENIED)")
-    expect(reports(world, "alto") == [], f"no bar for either: {reports(world, 'alto')}")
+    expect(world.site.reports_of("alto") == [], f"no bar for either: {world.site.reports_of('alto')}")
     expect(settings(world) is None or "notificaciones" not in settings(world), "nothing is remembered")
 
     # The site's own request still asks.

@@ -24,11 +24,6 @@ addEventListener("pageshow", () => report({ kind: "carga", value: innerWidth })
 </script></body></html>"""
 
 
-def reports(world, kind):
-    with world.site.lock:
-        return [r for r in world.site.reports if r.get("kind") == kind]
-
-
 def start(world):
     with world.site.lock:
         world.site.reports.clear()
@@ -43,7 +38,7 @@ def start(world):
 
 def width(world):
     """The page's latest innerWidth in CSS pixels."""
-    rows = reports(world, "carga") + reports(world, "ancho")
+    rows = world.site.reports_of("carga") + world.site.reports_of("ancho")
     return rows[-1]["value"] if rows else None
 
 
@@ -73,15 +68,15 @@ def zoom_remembered(world):
     # Back and forward buttons hand the page CSS pixels at any zoom.
     app.activate()
     world.x("xdotool", "mousemove", "--window", app.window, "600", "300", "click", "8")
-    down = wait_for(lambda: reports(world, "mousedown"), "button 8 to reach the page")[0]
+    down = wait_for(lambda: world.site.reports_of("mousedown"), "button 8 to reach the page")[0]
     expect(down["button"] == 3, f"button 8 is the page's button 3: {down}")
     expect(abs(down["x"] - 600 / 1.2) <= 1 and abs(down["y"] - 300 / 1.2) <= 1,
            f"the pointer in CSS pixels at 120 %: {down}")
     expect_clean_exit(app)
 
     app = start(world)
-    expect(abs(reports(world, "carga")[0]["value"] - full / 1.2) <= 1,
-           f"the first page shows at the remembered 120 %: {reports(world, 'carga')}")
+    expect(abs(world.site.reports_of("carga")[0]["value"] - full / 1.2) <= 1,
+           f"the first page shows at the remembered 120 %: {world.site.reports_of('carga')}")
     app.key("ctrl+0")
     wait_width(world, full, "Ctrl+0 goes back to 100 %")
     app.key("ctrl+minus")
@@ -113,7 +108,7 @@ def print_dialog(world):
     # The page is as it was: the same document, still answering keys.
     expect([r for r in world.site.requests[before:] if r[0] == "GET"] == [], "closing the dialog loads nothing")
     app.key("ctrl+plus")
-    wait_for(lambda: reports(world, "ancho"), "the page to answer after the dialog")
+    wait_for(lambda: world.site.reports_of("ancho"), "the page to answer after the dialog")
     expect_clean_exit(app)
 
 

@@ -204,6 +204,11 @@ class Site:
         with self.lock:
             return [p for (m, p, a, _) in self.requests if m == "GET" and not a.startswith("text/html")]
 
+    def reports_of(self, kind):
+        """The page's reports of one kind, in the order they came."""
+        with self.lock:
+            return [r for r in self.reports if r.get("kind") == kind]
+
     def report_count(self):
         with self.lock:
             return len(self.reports)
