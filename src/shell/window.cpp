@@ -32,23 +32,25 @@ gboolean Window::on_configure(GtkWidget* widget, GdkEventConfigure* event, gpoin
   w *= scale;
   h *= scale;
   const bool first = !self->have_geometry_;
-  // The window manager sends a configure event for every restack too. The
-  // event's own position tells a move; only then is the frame's position
-  // asked of the X server, a round trip.
+  // A window manager that puts the window in a frame tells every move with a
+  // synthetic event in root coordinates. A real event's position is relative
+  // to the frame, and GDK replaces it with the window's position at the time
+  // GDK reads the event, which may already be that of the next move: once the
+  // window manager has spoken, real events tell only sizes.
+  if (event->send_event) self->wm_tells_moves_ = true;
+  const Point content{event->x, event->y};
+  // The window manager also sends a synthetic event for every restack; only
+  // a new position costs round trips to the X server.
   bool moved = false;
-  if (first || event->x != self->event_x_ || event->y != self->event_y_) {
-    int x = 0, y = 0;
-    gtk_window_get_position(self->window_, &x, &y);
-    x *= scale;
-    y *= scale;
-    moved = first || x != self->last_x_ || y != self->last_y_;
-    self->last_x_ = x;
-    self->last_y_ = y;
+  if (first || ((event->send_event || !self->wm_tells_moves_) && content != self->event_content_)) {
+    const Point frame = self->frame_corner(content);
+    const Point at{frame.x * scale, frame.y * scale};
+    moved = first || at != self->last_position_;
+    self->last_position_ = at;
+    self->event_content_ = content;
   }
   const bool resized = first || w != self->last_w_ || h != self->last_h_;
   self->have_geometry_ = true;
-  self->event_x_ = event->x;
-  self->event_y_ = event->y;
   self->last_w_ = w;
   self->last_h_ = h;
   if (moved) {
@@ -59,10 +61,29 @@ gboolean Window::on_configure(GtkWidget* widget, GdkEventConfigure* event, gpoin
   return FALSE;
 }
 
+Window::Point Window::frame_corner(Point content) {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!gdk_window) return content;
+  Point now{};
+  gdk_window_get_origin(gdk_window, &now.x, &now.y);
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(gdk_window, &frame);
+  // The X server answers for the present, and the window may have moved on
+  // since the event was sent. Where the content is still where the event
+  // says, the frame's offset around it is measured; otherwise the offset
+  // measured last places the event's own position. The offset changes with
+  // the state (a maximised frame drops its border), so it is not kept from
+  // the first reading alone.
+  if (now == content) frame_offset_ = Point{now.x - frame.x, now.y - frame.y};
+  if (!frame_offset_) return {frame.x, frame.y};
+  return {content.x - frame_offset_->x, content.y - frame_offset_->y};
+}
+
 gboolean Window::flush_move(gpointer data) {
   auto* self = static_cast<Window*>(data);
   self->move_timer_ = 0;
-  self->app_.window_event(*self, {.kind = WindowEvent::Kind::Moved, .x = self->last_x_, .y = self->last_y_});
+  self->app_.window_event(*self,
+                          {.kind = WindowEvent::Kind::Moved, .x = self->last_position_.x, .y = self->last_position_.y});
   return G_SOURCE_REMOVE;
 }
 

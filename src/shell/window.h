@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "shell/glib_ptr.h"
@@ -51,6 +52,14 @@ class Window {
   static gboolean on_state(GtkWidget*, GdkEventWindowState*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean flush_move(gpointer self);
+
+  struct Point {
+    int x = 0, y = 0;
+    bool operator==(const Point&) const = default;
+  };
+  // The frame's corner, in GDK's units, when the content's corner is at
+  // `content` in root coordinates as an event gave it.
+  Point frame_corner(Point content);
   void report_pending_move();
 
   App& app_;
@@ -60,9 +69,12 @@ class Window {
   bool maximized_ = false;
   bool fullscreen_ = false;
   bool have_geometry_ = false;
-  int last_x_ = 0, last_y_ = 0, last_w_ = 0, last_h_ = 0;
-  int event_x_ = 0, event_y_ = 0;  // as the latest configure event gave it
-  guint move_timer_ = 0;           // a move waiting for its burst to end
+  bool wm_tells_moves_ = false;  // a synthetic configure event has come
+  Point last_position_;          // the frame's corner, in device pixels
+  int last_w_ = 0, last_h_ = 0;
+  Point event_content_;                // the content's corner, as the latest event read gave it
+  std::optional<Point> frame_offset_;  // the content's corner within the frame
+  guint move_timer_ = 0;               // a move waiting for its burst to end
   glib::Connection configure_, delete_, state_, destroy_;
 };
 
