@@ -132,8 +132,7 @@ def start(world, folder=None):
 
 
 def click(app, name):
-    centre = wait_for(lambda: app.find_colour(CONTROLS[name][0]), f"the control {name!r}")
-    app.click(*centre)
+    app.click_colour(CONTROLS[name][0], name)
 
 
 def files(folder):

@@ -113,8 +113,7 @@ def launch_again(world):
 
 
 def click(app, name):
-    centre = wait_for(lambda: app.find_colour(CONTROLS[name]), f"the control {name!r}")
-    app.click(*centre)
+    app.click_colour(CONTROLS[name], name)
 
 
 def load_height(world):

@@ -547,6 +547,10 @@ class App:
             return None
         return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
 
+    def click_colour(self, rgb, what):
+        """Clicks the centre of a control drawn in one colour, once it shows."""
+        self.click(*wait_for(lambda: self.find_colour(rgb), f"the control {what!r}"))
+
     def click(self, x, y):
         self.activate()
         self.world.x("xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1")
