@@ -1,6 +1,6 @@
 // The web module's two exported symbols.
 #include "web_module.h"
-#include "web_module/main_window.h"
+#include "web_module/view/main_window.h"
 #include "web_module/sandbox/gate.h"
 
 extern "C" __attribute__((visibility("default"))) void quinar_prepare_web() {
@@ -11,5 +11,5 @@ extern "C" __attribute__((visibility("default"))) void quinar_prepare_web() {
 extern "C" __attribute__((visibility("default"))) quinar::MaybeError quinar_fill_main_window(
     GtkWindow* window, quinar::WindowHooks hooks) {
   static_assert(std::is_same_v<decltype(&quinar_fill_main_window), quinar::FillMainWindowFn>);
-  return quinar::web::fill_main_window(window, hooks);
+  return quinar::web::view::fill_main_window(window, hooks);
 }

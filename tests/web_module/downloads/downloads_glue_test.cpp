@@ -21,8 +21,8 @@
 #include "support/web_view_fixture.h"
 #include "url/url.h"
 #include "web_module/downloads/downloads.h"
-#include "web_module/page_script.h"
-#include "web_module/web_view_policy.h"
+#include "web_module/view/page_script.h"
+#include "web_module/view/web_view_policy.h"
 
 namespace quinar::web::downloads {
 namespace {
@@ -46,13 +46,13 @@ class DownloadsOnAView : public testing::WebViewFixture {
     WebViewFixture::SetUp();
     if (IsSkipped()) return;
     content::register_local_scheme(context(), kScheme, content::origin_of(kPage));
-    const std::string script_text = page_script(kSite);
+    const std::string script_text = view::page_script(kSite);
     auto script = glib::adopt(webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
     webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view()), script.get());
     auto site = url::parse(kSite);
     ASSERT_TRUE(site);
-    install_navigation_policy(
+    view::install_navigation_policy(
         view(), std::make_unique<NavigationPolicy>(std::move(*site), kScheme, [this](const url::Url& target) {
           handed_out_.push_back(target.href());
         }));

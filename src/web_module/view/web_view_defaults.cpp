@@ -1,8 +1,8 @@
-#include "web_module/web_view_defaults.h"
+#include "web_module/view/web_view_defaults.h"
 
-#include "web_module/history_buttons.h"
+#include "web_module/view/history_buttons.h"
 
-namespace quinar::web {
+namespace quinar::web::view {
 
 namespace {
 
@@ -67,4 +67,4 @@ void apply_web_view_defaults(WebKitWebView* view) {
   g_signal_connect(view, "button-release-event", G_CALLBACK(on_button), state);
 }
 
-}  // namespace quinar::web
+}  // namespace quinar::web::view

@@ -1,8 +1,8 @@
-#include "web_module/page_script.h"
+#include "web_module/view/page_script.h"
 
 #include "config.h"
 
-namespace quinar::web {
+namespace quinar::web::view {
 
 namespace {
 
@@ -49,4 +49,4 @@ std::string page_script(std::string_view sitio) {
   return text;
 }
 
-}  // namespace quinar::web
+}  // namespace quinar::web::view

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace quinar::web {
+namespace quinar::web::view {
 
 // locale_name as setlocale() reports it ("es_ES.UTF-8", "C.UTF-8"). The
 // language tag pages should see instead of WebKit's own choice, or nothing
@@ -21,4 +21,4 @@ std::optional<std::string> page_language(std::string_view locale_name);
 // Applies it to the context, from the locale GTK set up.
 void set_page_language(WebKitWebContext* context);
 
-}  // namespace quinar::web
+}  // namespace quinar::web::view

@@ -15,10 +15,10 @@
 #include "navigation/navigation.h"
 #include "support/web_view_fixture.h"
 #include "url/url.h"
-#include "web_module/web_view_defaults.h"
-#include "web_module/web_view_policy.h"
+#include "web_module/view/web_view_defaults.h"
+#include "web_module/view/web_view_policy.h"
 
-namespace quinar::web {
+namespace quinar::web::view {
 namespace {
 
 using testing::WebViewFixture;
@@ -302,4 +302,4 @@ TEST_F(WebViewDefaults, CancelledReleaseAfterADoubleClickStaysWithItsCount) {
 }
 
 }  // namespace
-}  // namespace quinar::web
+}  // namespace quinar::web::view

@@ -1,8 +1,8 @@
-#include "web_module/page_language.h"
+#include "web_module/view/page_language.h"
 
 #include <clocale>
 
-namespace quinar::web {
+namespace quinar::web::view {
 
 std::optional<std::string> page_language(std::string_view locale_name) {
   // The language part: what comes before the territory, codeset or modifier.
@@ -21,4 +21,4 @@ void set_page_language(WebKitWebContext* context) {
   }
 }
 
-}  // namespace quinar::web
+}  // namespace quinar::web::view

@@ -1,11 +1,11 @@
-#include "web_module/page_language.h"
+#include "web_module/view/page_language.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-namespace quinar::web {
+namespace quinar::web::view {
 namespace {
 
 struct LanguageCase {
@@ -37,4 +37,4 @@ INSTANTIATE_TEST_SUITE_P(Locales, PageLanguage,
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace quinar::web
+}  // namespace quinar::web::view

@@ -1,4 +1,4 @@
-#include "web_module/main_window.h"
+#include "web_module/view/main_window.h"
 
 #include <webkit2/webkit2.h>
 
@@ -17,8 +17,8 @@
 #include "web_module/controls/page_controls.h"
 #include "web_module/controls/page_fullscreen.h"
 #include "web_module/downloads/downloads.h"
-#include "web_module/page_language.h"
-#include "web_module/page_script.h"
+#include "web_module/view/page_language.h"
+#include "web_module/view/page_script.h"
 #include "web_module/permissions/settings_store.h"
 #include "web_module/permissions/site_permissions.h"
 #include "web_module/recovery/web_view_recovery.h"
@@ -26,10 +26,10 @@
 #include "web_module/sandbox/gate.h"
 #include "web_module/start/first_page.h"
 #include "web_module/start/opened_flag.h"
-#include "web_module/web_view_defaults.h"
-#include "web_module/web_view_policy.h"
+#include "web_module/view/web_view_defaults.h"
+#include "web_module/view/web_view_policy.h"
 
-namespace quinar::web {
+namespace quinar::web::view {
 
 namespace {
 
@@ -144,4 +144,4 @@ MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks) {
   return std::nullopt;
 }
 
-}  // namespace quinar::web
+}  // namespace quinar::web::view

@@ -1,15 +1,15 @@
 // The texts the web module runs in pages: the page script placed into every
 // page, and the mouse events of the back and forward buttons.
-#include "web_module/page_script.h"
+#include "web_module/view/page_script.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "web_module/history_buttons.h"
+#include "web_module/view/history_buttons.h"
 
-namespace quinar::web {
+namespace quinar::web::view {
 namespace {
 
 TEST(PageScript, IsOneArrowFunctionWithTheMarker) {
@@ -80,4 +80,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace quinar::web
+}  // namespace quinar::web::view

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-namespace quinar::web {
+namespace quinar::web::view {
 
 // The site address goes between the quotes of a string literal as it is:
 // the build refuses addresses with a double quote, backslash or line break.
 std::string page_script(std::string_view sitio);
 
-}  // namespace quinar::web
+}  // namespace quinar::web::view

@@ -7,9 +7,9 @@
 #include "status.h"
 #include "web_module.h"
 
-namespace quinar::web {
+namespace quinar::web::view {
 
 // Puts the web view into the window and starts loading the start page.
 MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks);
 
-}  // namespace quinar::web
+}  // namespace quinar::web::view

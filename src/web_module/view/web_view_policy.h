@@ -9,9 +9,9 @@
 
 #include "navigation/navigation.h"
 
-namespace quinar::web {
+namespace quinar::web::view {
 
 // The view owns the policy from now on.
 void install_navigation_policy(WebKitWebView* view, std::unique_ptr<NavigationPolicy> policy);
 
-}  // namespace quinar::web
+}  // namespace quinar::web::view

@@ -4,8 +4,8 @@
 
 #include <webkit2/webkit2.h>
 
-namespace quinar::web {
+namespace quinar::web::view {
 
 void apply_web_view_defaults(WebKitWebView* view);
 
-}  // namespace quinar::web
+}  // namespace quinar::web::view

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace quinar::web {
+namespace quinar::web::view {
 
 struct HistoryButtonEvent {
   bool press = true;
@@ -23,4 +23,4 @@ struct HistoryButtonEvent {
 // The script that the event runs in the page.
 std::string history_button_script(const HistoryButtonEvent& event);
 
-}  // namespace quinar::web
+}  // namespace quinar::web::view

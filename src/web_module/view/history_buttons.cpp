@@ -1,8 +1,8 @@
-#include "web_module/history_buttons.h"
+#include "web_module/view/history_buttons.h"
 
 #include <cstdio>
 
-namespace quinar::web {
+namespace quinar::web::view {
 
 std::string history_button_script(const HistoryButtonEvent& e) {
   const int button = e.gdk_button == 8 ? 3 : 4;
@@ -22,4 +22,4 @@ std::string history_button_script(const HistoryButtonEvent& e) {
   return text;
 }
 
-}  // namespace quinar::web
+}  // namespace quinar::web::view

@@ -1,8 +1,8 @@
-#include "web_module/web_view_policy.h"
+#include "web_module/view/web_view_policy.h"
 
 #include "web_module/downloads/page_files.h"
 
-namespace quinar::web {
+namespace quinar::web::view {
 
 namespace {
 
@@ -56,4 +56,4 @@ void install_navigation_policy(WebKitWebView* view, std::unique_ptr<NavigationPo
   g_signal_connect(view, "create", G_CALLBACK(on_create), raw);
 }
 
-}  // namespace quinar::web
+}  // namespace quinar::web::view
