@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "web_module/downloads/desktop_files.h"
+#include "web_module/view/accessible_name.h"
 
 namespace quinar::web::downloads {
 
@@ -64,6 +65,8 @@ void DownloadBar::failed(std::string folder, std::string name, std::string reaso
 
 void DownloadBar::show() {
   gtk_label_set_text(GTK_LABEL(label_), notice_.text().c_str());
+  // A screen reader tells the message when the bar shows.
+  view::set_accessible_name(bar_, notice_.text().c_str(), ATK_ROLE_ALERT);
   std::fprintf(stderr, "%s\n", log_line(notice_).c_str());
   std::fflush(stderr);
   gtk_widget_show(bar_);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "web_module/view/accessible_name.h"
+
 namespace quinar::web::permissions {
 
 namespace {
@@ -21,6 +23,8 @@ PermissionBar* PermissionBar::create(OnAnswer on_answer) {
   GtkInfoBar* bar = GTK_INFO_BAR(self->bar_);
   gtk_info_bar_set_message_type(bar, GTK_MESSAGE_QUESTION);
   gtk_info_bar_set_show_close_button(bar, TRUE);
+  // A screen reader tells the question when the bar shows.
+  view::set_accessible_name(self->bar_, kQuestion, ATK_ROLE_ALERT);
   GtkWidget* label = gtk_label_new(kQuestion);
   gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
   gtk_label_set_xalign(GTK_LABEL(label), 0);

@@ -1,6 +1,7 @@
 #include "web_module/sandbox/failure_view.h"
 
 #include "shell/glib_ptr.h"
+#include "web_module/view/accessible_name.h"
 
 namespace quinar::web::sandbox {
 
@@ -38,6 +39,7 @@ void show_failure(GtkWindow* window, const Message& message) {
   gtk_widget_set_margin_end(box, 24);
   gtk_container_add(GTK_CONTAINER(box), label(message.heading, provider, "heading"));
   gtk_container_add(GTK_CONTAINER(box), label(message.body, provider, nullptr));
+  view::set_accessible_name(box, message.heading.c_str(), ATK_ROLE_ALERT);
   gtk_container_add(GTK_CONTAINER(window), box);
   gtk_widget_show_all(box);
 }

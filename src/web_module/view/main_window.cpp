@@ -17,6 +17,9 @@
 #include "web_module/controls/page_controls.h"
 #include "web_module/controls/page_fullscreen.h"
 #include "web_module/downloads/downloads.h"
+#include "web_module/find/find_bar.h"
+#include "web_module/keys/window_keys.h"
+#include "web_module/view/page_focus.h"
 #include "web_module/view/page_language.h"
 #include "web_module/view/page_script.h"
 #include "web_module/permissions/settings_store.h"
@@ -127,10 +130,15 @@ MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks) {
 
   // The view is a child of the window: the handler cannot outlive either.
   g_signal_connect_object(view, "notify::title", G_CALLBACK(follow_title), window, GConnectFlags(0));
-  // The permission and download bars, when they show, sit above the page.
+  auto* find_bar = find::FindBar::create(view);
+  keys::install_window_keys(window, view, find_bar);
+  // The permission, download and find bars, when they show, sit above the
+  // page, and give the keyboard back to it when they close.
   GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_box_pack_start(GTK_BOX(page), permission_bar, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(page), download_bar, FALSE, FALSE, 0);
+  for (GtkWidget* bar : {permission_bar, download_bar, find_bar->widget()}) {
+    gtk_box_pack_start(GTK_BOX(page), bar, FALSE, FALSE, 0);
+    return_focus_to_page(bar, view);
+  }
   gtk_box_pack_start(GTK_BOX(page), GTK_WIDGET(view), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window), page);
   gtk_widget_show(page);

@@ -18,7 +18,15 @@ constexpr std::string_view kAfterSitio = R"JS(" };
       event.preventDefault();
       event.stopPropagation();
       location.reload();
+      return;
     }
+    // Alt+Left and Alt+Right, and the keyboard's Back and Forward keys, step
+    // through the history as the mouse's buttons do: once the page's own
+    // listeners have had the key, unless one of them cancelled it.
+    const alone = !ctrl && !event.shiftKey;
+    const step = key === "BrowserBack" ? -1 : key === "BrowserForward" ? 1
+      : alone && event.altKey && key === "ArrowLeft" ? -1 : alone && event.altKey && key === "ArrowRight" ? 1 : 0;
+    if (step) setTimeout(() => { if (!event.defaultPrevented) history.go(step); });
   }, true);
   addEventListener("click", (event) => {
     let link = null;

@@ -1,0 +1,36 @@
+// Where the find bar stands among the page's matches, and how it says so:
+// "3 de 12", "Sin resultados". WebKit's find controller reports how many
+// matches there are, not which one is selected: a new search starts at the
+// page's first match, and each step moves one along, wrapping as WebKit does.
+#pragma once
+
+#include <string>
+
+namespace quinar::web::find {
+
+class FindCount {
+ public:
+  // WebKit counts up to this many; beyond, it reports "more than".
+  static constexpr unsigned kMaxCounted = 1000;
+
+  // A new search: nothing known until WebKit answers.
+  void searching();
+  // WebKit found `total` matches (more than kMaxCounted: any larger value).
+  void found(unsigned total);
+  void not_found();
+  void next();
+  void previous();
+  // Nothing searched for.
+  void clear();
+
+  // "N de M", "N de más de 1000", "Sin resultados", or "" before an answer.
+  std::string text() const;
+
+ private:
+  enum class State { kIdle, kFound, kNone };
+  State state_ = State::kIdle;
+  unsigned total_ = 0;
+  unsigned current_ = 0;  // 1-based
+};
+
+}  // namespace quinar::web::find

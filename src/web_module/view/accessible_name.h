@@ -1,0 +1,11 @@
+// What a screen reader says of the app's own bars and views: a role and a
+// Spanish name, set on the widget's accessible object.
+#pragma once
+
+#include <gtk/gtk.h>
+
+namespace quinar::web::view {
+
+void set_accessible_name(GtkWidget* widget, const char* name, AtkRole role);
+
+}  // namespace quinar::web::view
