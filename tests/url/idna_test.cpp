@@ -38,10 +38,17 @@ std::optional<std::string> check_host(const std::string& input, const std::optio
 // A case: the data file's name and the input.
 using CaseKey = std::pair<std::string, std::string>;
 
+// A listed case: why it fails, and whether it fails with the ICU in use.
+struct ExpectedFailure {
+  std::string reason;
+  bool applies = true;
+};
+
 // tests/url/idna_expected_failures.txt: one case a line, the data file, the
-// input as a JSON string, then the reason. "#" starts a comment line.
-std::map<CaseKey, std::string> load_expected_failures() {
-  std::map<CaseKey, std::string> cases;
+// input as a JSON string, "ICU<N" when the case fails only with ICU before
+// major version N, then the reason. "#" starts a comment line.
+std::map<CaseKey, ExpectedFailure> load_expected_failures() {
+  std::map<CaseKey, ExpectedFailure> cases;
   std::ifstream file(QUINAR_IDNA_EXPECTED_FAILURES);
   if (!file) {
     ADD_FAILURE() << "cannot open " << QUINAR_IDNA_EXPECTED_FAILURES;
@@ -60,16 +67,33 @@ std::map<CaseKey, std::string> load_expected_failures() {
     // The JSON string ends at the first quote not escaped by a backslash.
     std::size_t end = start + 2;
     while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
+    std::string input;
     try {
-      const std::string input = nlohmann::json::parse(line.substr(start + 1, end - start)).get<std::string>();
-      const std::size_t reason = line.find_first_not_of(" \t", end + 1);
-      if (reason == std::string::npos) {
-        ADD_FAILURE() << "line " << number << " of the expected failures gives no reason";
-      }
-      cases.emplace(CaseKey(line.substr(0, start), input), reason == std::string::npos ? "" : line.substr(reason));
+      input = nlohmann::json::parse(line.substr(start + 1, end - start)).get<std::string>();
     } catch (const nlohmann::json::exception& e) {
       ADD_FAILURE() << "line " << number << " of the expected failures is not a JSON string: " << e.what();
+      continue;
     }
+    ExpectedFailure entry;
+    std::size_t rest = line.find_first_not_of(" \t", end + 1);
+    if (rest != std::string::npos && line.compare(rest, 4, "ICU<") == 0) {
+      std::size_t digits = rest + 4;
+      int before = 0;
+      while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') {
+        before = before * 10 + (line[digits++] - '0');
+      }
+      if (before == 0) {
+        ADD_FAILURE() << "line " << number << " of the expected failures has no ICU version after \"ICU<\"";
+      }
+      entry.applies = U_ICU_VERSION_MAJOR_NUM < before;
+      rest = line.find_first_not_of(" \t", digits);
+    }
+    if (rest == std::string::npos) {
+      ADD_FAILURE() << "line " << number << " of the expected failures gives no reason";
+    } else {
+      entry.reason = line.substr(rest);
+    }
+    cases.emplace(CaseKey(line.substr(0, start), input), entry);
   }
   return cases;
 }
@@ -78,7 +102,9 @@ std::string as_json(const std::string& s) { return nlohmann::json(s).dump(); }
 
 class IdnaData : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { expected_failures_ = new std::map<CaseKey, std::string>(load_expected_failures()); }
+  static void SetUpTestSuite() {
+    expected_failures_ = new std::map<CaseKey, ExpectedFailure>(load_expected_failures());
+  }
   static void TearDownTestSuite() {
     delete expected_failures_;
     expected_failures_ = nullptr;
@@ -99,12 +125,14 @@ class IdnaData : public ::testing::Test {
       // A missing output means the input comes out unchanged.
       const auto output = test.contains("output") ? string_member(test, "output") : input;
       const auto problem = check_host(input, output);
+      // A case listed only for older ICU versions must pass with this one.
       const auto listed = expected_failures_->find(CaseKey(file, input));
-      if (listed != expected_failures_->end()) {
+      if (listed != expected_failures_->end() && listed->second.applies) {
         ++expected;
         if (!problem) {
-          ADD_FAILURE() << file << " input " << as_json(input) << " passes now: remove it from the expected failures ("
-                        << listed->second << ")";
+          ADD_FAILURE() << file << " input " << as_json(input) << " passes now with ICU " << U_ICU_VERSION
+                        << ": remove it from the expected failures, or mark it \"ICU<" << U_ICU_VERSION_MAJOR_NUM
+                        << "\" (" << listed->second.reason << ")";
         }
       } else if (problem) {
         ADD_FAILURE() << file << " input " << as_json(input) << ": " << *problem;
@@ -112,7 +140,7 @@ class IdnaData : public ::testing::Test {
         ++passed;
       }
     }
-    for (const auto& [key, reason] : *expected_failures_) {
+    for (const auto& [key, entry] : *expected_failures_) {
       if (key.first == file && seen.count(key.second) == 0) {
         ADD_FAILURE() << "expected failure " << as_json(key.second) << " is not a case of " << file;
       }
@@ -122,10 +150,10 @@ class IdnaData : public ::testing::Test {
     return passed;
   }
 
-  static std::map<CaseKey, std::string>* expected_failures_;
+  static std::map<CaseKey, ExpectedFailure>* expected_failures_;
 };
 
-std::map<CaseKey, std::string>* IdnaData::expected_failures_ = nullptr;
+std::map<CaseKey, ExpectedFailure>* IdnaData::expected_failures_ = nullptr;
 
 TEST_F(IdnaData, ToAsciiCasesMatchTheUrlStandard) {
   EXPECT_GT(run_file("toascii.json"), 70) << "the data file looks truncated";
