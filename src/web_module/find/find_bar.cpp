@@ -57,6 +57,7 @@ FindBar* FindBar::create(WebKitWebView* view) {
   WebKitFindController* finder = webkit_web_view_get_find_controller(view);
   g_signal_connect_object(finder, "found-text", G_CALLBACK(on_found), self->bar_, GConnectFlags(0));
   g_signal_connect_object(finder, "failed-to-find-text", G_CALLBACK(on_failed), self->bar_, GConnectFlags(0));
+  g_signal_connect_object(view, "load-changed", G_CALLBACK(on_load_changed), self->bar_, GConnectFlags(0));
   return self;
 }
 
@@ -82,6 +83,8 @@ void FindBar::close() {
 void FindBar::next() {
   if (!is_open()) return open();
   if (gtk_entry_get_text_length(GTK_ENTRY(entry_)) == 0) return;
+  // A page loaded since: its matches are counted afresh.
+  if (!state_.answered()) return search();
   state_.next();
   show_count();
   webkit_find_controller_search_next(webkit_web_view_get_find_controller(view_));
@@ -90,6 +93,8 @@ void FindBar::next() {
 void FindBar::previous() {
   if (!is_open()) return open();
   if (gtk_entry_get_text_length(GTK_ENTRY(entry_)) == 0) return;
+  // A page loaded since: its matches are counted afresh.
+  if (!state_.answered()) return search();
   state_.previous();
   show_count();
   webkit_find_controller_search_previous(webkit_web_view_get_find_controller(view_));
@@ -153,6 +158,14 @@ void FindBar::on_found(WebKitFindController*, guint count, gpointer widget) {
   auto* bar = static_cast<FindBar*>(g_object_get_data(G_OBJECT(widget), "quinar-find-bar"));
   if (!bar->is_open()) return;
   bar->state_.found(count);
+  bar->show_count();
+}
+
+void FindBar::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer widget) {
+  // Another page: the count was the last one's; the next step searches it.
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* bar = static_cast<FindBar*>(g_object_get_data(G_OBJECT(widget), "quinar-find-bar"));
+  bar->state_.clear();
   bar->show_count();
 }
 

@@ -40,6 +40,7 @@ class FindBar {
   static void on_response(GtkInfoBar*, gint response, gpointer self);
   static void on_found(WebKitFindController*, guint count, gpointer self);
   static void on_failed(WebKitFindController*, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
 
   WebKitWebView* view_;
   GtkWidget* bar_ = nullptr;  // owned by its parent container

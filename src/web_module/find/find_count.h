@@ -23,6 +23,9 @@ class FindCount {
   // Nothing searched for.
   void clear();
 
+  // Whether the engine has answered the search.
+  bool answered() const { return state_ != State::kIdle; }
+
   // "N de M", "N de más de 1000", "Sin resultados", or "" before an answer.
   std::string text() const;
 
