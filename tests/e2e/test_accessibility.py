@@ -246,13 +246,14 @@ def site_page(world):
 
 
 def notification_bar(world):
-    """The site's notification question is an alert with its two buttons;
+    """The site's notification question is an alert with its two buttons
+    and its close button;
     Bloquear, pressed through AT-SPI, answers the page."""
     app = start(world)
     app.click_colour(CONTROLS["pedir"], "pedir")
     question = "Quinar quiere mostrarte avisos de precios y notificaciones."
     bar = wait_node(world, app, "alert", question, "the notification question")
-    expect_buttons(bar, ["Permitir", "Bloquear"], "the notification question")
+    expect_buttons(bar, ["Permitir", "Bloquear", "Cerrar"], "the notification question")
     press(world, app, "push button", "Bloquear")
     answer = wait_report(world, "respuesta", "the page to have its answer")
     expect(answer["value"] == "denied", f"Bloquear refuses: {answer}")
@@ -271,7 +272,7 @@ def download_bar(world):
     message = wait_for(lambda: bar_lines(app), "the download bar's message on standard error")[-1]
     expect(message == f"Se ha guardado «velas.csv» en {folder}.", f"the bar's message: {message!r}")
     bar = wait_node(world, app, "alert", message, "the download bar")
-    expect_buttons(bar, ["Abrir", "Mostrar en la carpeta"], "the download bar")
+    expect_buttons(bar, ["Abrir", "Mostrar en la carpeta", "Cerrar"], "the download bar")
     expect_clean_exit(app)
 
 
@@ -299,7 +300,7 @@ def find_bar(world):
     bar = wait_node(world, app, "tool bar", BAR, "the find bar")
     entries = [n for n in nodes(bar) if n["role"] == "entry" and showing(n)]
     expect([e["name"] for e in entries] == [BAR], f"the find bar's entry is named {BAR!r}: {entries}")
-    expect_buttons(bar, ["Anterior", "Siguiente"], "the find bar")
+    expect_buttons(bar, ["Anterior", "Siguiente", "Cerrar"], "the find bar")
     wait_tree(world, app, lambda t: any("focused" in e["states"] for e in find(t, "entry", BAR)),
               "the find bar's entry to have the focus")
 
@@ -340,8 +341,8 @@ def find_bar(world):
 
 
 def error_view(world):
-    """The error view shown when the site does not answer: its message and
-    its Reintentar button, which a screen reader's press retries with."""
+    """The error view shown when the site does not answer: its message as
+    its heading and its Reintentar button, which a screen reader's press retries with."""
     start(world)
     expect_clean_exit(world.apps[-1])
     world.site.stop()
@@ -349,8 +350,8 @@ def error_view(world):
     app.find_window()
     message = "El sitio de Quinar no responde en este momento. Vuelve a intentarlo en unos minutos."
     document = wait_node(world, app, "document web", "Quinar", "the error view")
-    texts = [n.get("text") or n["name"] for n in nodes(document) if showing(n)]
-    expect(message in texts, f"the error view reads its message {message!r}: {texts}")
+    headings = [n.get("text") or n["name"] for n in nodes(document) if n["role"] == "heading" and showing(n)]
+    expect(headings == [message], f"the error view's one heading is its message {message!r}: {headings}")
     expect_buttons(document, ["Reintentar"], "the error view")
     world.site.start()
     press(world, app, "push button", "Reintentar")

@@ -25,6 +25,7 @@ DownloadBar* DownloadBar::create() {
   self->open_ = gtk_info_bar_add_button(bar, kOpen, kResponseOpen);
   self->show_in_folder_ = gtk_info_bar_add_button(bar, kShowInFolder, kResponseShow);
   gtk_info_bar_set_show_close_button(bar, TRUE);
+  view::name_close_button(bar);
   self->label_ = gtk_label_new(nullptr);
   gtk_label_set_line_wrap(GTK_LABEL(self->label_), TRUE);
   gtk_label_set_xalign(GTK_LABEL(self->label_), 0);

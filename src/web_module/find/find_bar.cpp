@@ -25,6 +25,7 @@ FindBar* FindBar::create(WebKitWebView* view) {
   GtkInfoBar* bar = GTK_INFO_BAR(self->bar_);
   gtk_info_bar_set_message_type(bar, GTK_MESSAGE_OTHER);
   gtk_info_bar_set_show_close_button(bar, TRUE);
+  view::name_close_button(bar);
   view::set_accessible_name(self->bar_, kPlaceholder, ATK_ROLE_TOOL_BAR);
 
   self->entry_ = gtk_search_entry_new();

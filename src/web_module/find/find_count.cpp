@@ -11,11 +11,12 @@ void FindCount::searching() {
 
 void FindCount::found(unsigned total) {
   if (total == 0) return not_found();
-  // A repeated answer for the same search keeps the position.
-  if (state_ != State::kFound) current_ = 1;
+  // The engine answers each step too, counting only the match it went to:
+  // the total is the search's.
+  if (state_ == State::kFound) return;
   state_ = State::kFound;
   total_ = total;
-  if (total_ <= kMaxCounted && current_ > total_) current_ = total_;
+  current_ = 1;
 }
 
 void FindCount::not_found() {

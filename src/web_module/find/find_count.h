@@ -16,6 +16,7 @@ class FindCount {
   // A new search: nothing known until WebKit answers.
   void searching();
   // WebKit found `total` matches (more than kMaxCounted: any larger value).
+  // Its answers to the steps that follow change nothing.
   void found(unsigned total);
   void not_found();
   void next();

@@ -23,6 +23,7 @@ PermissionBar* PermissionBar::create(OnAnswer on_answer) {
   GtkInfoBar* bar = GTK_INFO_BAR(self->bar_);
   gtk_info_bar_set_message_type(bar, GTK_MESSAGE_QUESTION);
   gtk_info_bar_set_show_close_button(bar, TRUE);
+  view::name_close_button(bar);
   // A screen reader tells the question when the bar shows.
   view::set_accessible_name(self->bar_, kQuestion, ATK_ROLE_ALERT);
   GtkWidget* label = gtk_label_new(kQuestion);

@@ -40,7 +40,7 @@ struct Wording {
 
 Wording wording_of(Trouble trouble);
 
-// The view's page with the wording put in: the message paragraph "msg", the
+// The view's page with the wording put in: the message heading "msg", the
 // button "again" and the body's action attribute. Nothing when the page lacks
 // one of them.
 std::optional<std::string> fill_error_view(std::string_view page, const Wording& wording);

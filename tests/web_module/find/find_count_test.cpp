@@ -19,7 +19,7 @@ TEST(FindCount, StepsThroughTheMatchesWrappingBothWays) {
   count.found(3);
   EXPECT_EQ(count.text(), "1 de 3");
   count.next();
-  count.found(3);  // the engine answers each step again
+  count.found(1);  // the engine answers each step with the one match it went to
   EXPECT_EQ(count.text(), "2 de 3");
   count.next();
   count.next();

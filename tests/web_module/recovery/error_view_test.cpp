@@ -119,7 +119,10 @@ TEST(ErrorViewPage, TakesEachWording) {
     const Wording w = wording_of(trouble);
     const auto filled = fill_error_view(page, w);
     ASSERT_TRUE(filled);
-    EXPECT_NE(filled->find("<p id=\"msg\">" + std::string(w.message) + "</p>"), std::string::npos) << *filled;
+    // The message is the view's heading: a screen reader finds it first.
+    std::string heading = R"(<p role="heading" aria-level="1" id="msg">)";
+    heading.append(w.message).append("</p>");
+    EXPECT_NE(filled->find(heading), std::string::npos) << *filled;
     // Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + string in Release builds.
     std::string button = ">";
     button.append(w.button).append("</button>");
