@@ -286,6 +286,8 @@ FIND_KEYS = [
     ("ctrl+g", 2),
     ("shift+F3", 1),
     ("ctrl+shift+g", 3),
+    ("alt+s", 1),  # the Siguiente button's mnemonic
+    ("alt+n", 3),  # Anterior's
 ]
 BAR = "Buscar en la página"
 
@@ -326,6 +328,14 @@ def find_bar(world):
     at_match(1)
     press(world, app, "push button", "Anterior")
     at_match(3)
+    # Tab leaves the entry for the bar's first button, which Space presses.
+    app.key("ctrl+f")
+    app.key("Tab")
+    wait_tree(world, app, lambda t: any("focused" in b["states"] for b in find(t, "push button", "Anterior")),
+              "Tab to take the keyboard from the entry to Anterior")
+    app.key("space")
+    # The page shows no selection while a button has the keyboard: the count.
+    wait_tree(world, app, lambda t: label_reads(t, "2 de 3"), "Space on Anterior to step back to '2 de 3'")
 
     # Ctrl+F again selects the word: typing replaces it.
     app.key("ctrl+f")
