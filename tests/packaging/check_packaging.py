@@ -211,6 +211,28 @@ def install(root, build_dir):
 # ------------------------------------------------------------ the .deb
 
 
+def linked_packages(tree, prefixes):
+    """The package that holds each linked library whose name starts with one of prefixes."""
+    found = {}
+    for dirpath, _, names in os.walk(tree):
+        for n in names:
+            binary = os.path.join(dirpath, n)
+            if not (os.access(binary, os.X_OK) or n.endswith(".so")) or os.path.islink(binary):
+                continue
+            r = run("ldd", binary)
+            for m in re.finditer(r"^\s*(\S+) => (/\S+)", r.stdout, re.M):
+                soname, lib = m.groups()
+                if not soname.startswith(prefixes) or soname in found:
+                    continue
+                # dpkg knows a merged /usr's files by one of the two paths.
+                for candidate in (lib, lib[4:] if lib.startswith("/usr/") else "/usr" + lib):
+                    owner = run("dpkg", "-S", candidate)
+                    if owner.returncode == 0:
+                        found[soname] = owner.stdout.split(":")[0].strip()
+                        break
+    return found
+
+
 def deb(root, deb_dir, version):
     ident = Identity(root)
     arch = run("dpkg", "--print-architecture").stdout.strip()
@@ -230,7 +252,6 @@ def deb(root, deb_dir, version):
         ("Maintainer", control("Maintainer") == ident.authors),
         ("Section", bool(control("Section"))),
         ("Description", control("Description").splitlines()[0] == ident.description.rstrip(".")),
-        ("Depends", {"libwebkit2gtk-4.1-0", "libgtk-3-0", "libc6"} <= set(depends)),
         # The web process sandbox's helpers, named even where WebKit's own
         # package happens to pull them in.
         ("Depends", {"bubblewrap", "xdg-dbus-proxy"} <= set(depends)),
@@ -241,6 +262,14 @@ def deb(root, deb_dir, version):
     with tempfile.TemporaryDirectory(prefix="quinar-deb-") as unpacked:
         r = run("dpkg-deb", "-x", path, unpacked)
         expect(r.returncode == 0, f"dpkg-deb -x failed:\n{r.stderr}")
+        # The libraries' packages are this release's own (libgtk-3-0 on
+        # Debian 12, libgtk-3-0t64 on 13): whichever package holds the file
+        # the packaged program and module link here.
+        owners = linked_packages(unpacked, ("libc.so.", "libgtk-3.so.", "libwebkit2gtk-4.1.so.", "libicuuc.so."))
+        expect(len(owners) == 4, f"the packaged program does not link libc, GTK 3, WebKitGTK 4.1 and ICU: {owners}")
+        missing = {lib: pkg for lib, pkg in owners.items() if pkg not in depends}
+        expect(not missing, f"the package's Depends lacks the packages of the libraries it links {missing}: "
+                            f"{control('Depends')!r}")
         files = check_tree(root, ident, unpacked, "usr/", "the package")
         listed = set()
         for dirpath, _, names in os.walk(unpacked):
