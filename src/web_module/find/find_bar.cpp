@@ -81,24 +81,24 @@ void FindBar::close() {
   gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
-void FindBar::next() {
-  if (!is_open()) return open();
-  if (gtk_entry_get_text_length(GTK_ENTRY(entry_)) == 0) return;
-  // A page loaded since: its matches are counted afresh.
-  if (!state_.answered()) return search();
-  state_.next();
-  show_count();
-  webkit_find_controller_search_next(webkit_web_view_get_find_controller(view_));
-}
+void FindBar::next() { step(true); }
 
-void FindBar::previous() {
+void FindBar::previous() { step(false); }
+
+void FindBar::step(bool forward) {
   if (!is_open()) return open();
   if (gtk_entry_get_text_length(GTK_ENTRY(entry_)) == 0) return;
   // A page loaded since: its matches are counted afresh.
   if (!state_.answered()) return search();
-  state_.previous();
+  WebKitFindController* finder = webkit_web_view_get_find_controller(view_);
+  if (forward) {
+    state_.next();
+    webkit_find_controller_search_next(finder);
+  } else {
+    state_.previous();
+    webkit_find_controller_search_previous(finder);
+  }
   show_count();
-  webkit_find_controller_search_previous(webkit_web_view_get_find_controller(view_));
 }
 
 void FindBar::search() {

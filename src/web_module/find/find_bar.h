@@ -29,6 +29,7 @@ class FindBar {
 
  private:
   explicit FindBar(WebKitWebView* view) : view_(view) {}
+  void step(bool forward);
   void search();
   void show_count();
   static void on_search_changed(GtkSearchEntry*, gpointer self);
