@@ -2,7 +2,9 @@
 about 160 KB served by the site, candles drawn from the site's data, kept
 offline by a service worker, and the page's HTML answered after a server's
 think time. With live updates, the page asks the site for a new price several
-times a second and moves the last candle.
+times a second and moves the last candle. With a live feed (Feed, for
+bench/live), a stream of the feed's server pushes a price every 100 ms and a
+new candle every 5 s, and the page counts the ticks it received and drew.
 
 The library comes from the npm registry at a pinned version, fetched into the
 build folder by fetch_library(); it is never committed.
@@ -12,10 +14,13 @@ import json
 import math
 import os
 import shutil
+import ssl
 import subprocess
 import tarfile
 import tempfile
+import threading
 import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 LIBRARY = "lightweight-charts"
 LIBRARY_VERSION = "4.2.3"
@@ -23,6 +28,15 @@ LIBRARY_FILE = "package/dist/lightweight-charts.standalone.production.js"
 LIBRARY_PATH = "/app/lib/lightweight-charts.js"
 THINK_TIME = 0.1  # seconds before the site answers a page
 TICKS_PER_SECOND = 4
+# The live feed: a price every FEED_INTERVAL seconds, a new candle every
+# TICKS_PER_CANDLE prices, on a chart of FEED_CANDLES candles.
+FEED_INTERVAL = 0.1
+TICKS_PER_CANDLE = 50
+FEED_CANDLES = 500
+FEED_PORT = 8443
+# The WebGL probe's canvas: its colour and where it is on the page (64x64).
+WEBGL_COLOUR = (0, 255, 128)
+WEBGL_AT = (300, 8)
 
 PAGE = """<!doctype html>
 <html><head><meta charset="utf-8"><title>cargando</title>
@@ -35,6 +49,7 @@ html, body { margin: 0; background: #0d1117; height: 100%; }
 </head><body><div id="box"></div><div id="chart"></div>
 <script>
 const LIVE = __LIVE__;
+const FEED = __FEED__;
 if ("serviceWorker" in navigator) navigator.serviceWorker.register("/app/sw.js", {scope: "/app/"}).catch(() => {});
 const chart = LightweightCharts.createChart(document.getElementById("chart"), {
   autoSize: true, layout: {background: {color: "#0d1117"}, textColor: "#c9d1d9"},
@@ -42,12 +57,13 @@ const chart = LightweightCharts.createChart(document.getElementById("chart"), {
 });
 const series = chart.addCandlestickSeries({upColor: "#26a69a", downColor: "#ef5350"});
 let last = null;
-fetch("/app/api/candles", {cache: "no-store"}).then(r => r.json()).then(candles => {
+fetch("/app/api/candles?count=__CANDLES__", {cache: "no-store"}).then(r => r.json()).then(candles => {
   series.setData(candles);
   last = candles[candles.length - 1];
   // The title says the chart is drawn: the benchmark waits for it.
   requestAnimationFrame(() => { document.title = "Quinar Sitio"; });
   if (LIVE) setInterval(tick, 1000 / __TICKS__);
+  if (FEED) follow(candles);
 }).catch(() => { document.title = "Quinar Sitio"; });
 let ticks = 0;
 function tick() {
@@ -58,6 +74,81 @@ function tick() {
     series.update(last);
     document.body.dataset.ticks = ticks;
   }).catch(() => {});
+}
+
+// The live feed. Each tick moves the last candle (or opens a new one) and
+// asks for one animation frame; the frame's callback counts the tick as
+// drawn, and as late when the next tick had already come. The feed's
+// commands ride on its ticks: a report of the counts, the chart put back
+// to its first data for a screenshot and then given its live data again,
+// a WebGL probe.
+const live = {received: 0, drawn: 0, late: 0};
+let frozen = false;
+function report(kind, extra) {
+  return fetch("/app/report", {method: "POST", body: JSON.stringify({
+    kind, ...live, hidden: document.hidden, ...extra})}).catch(() => {});
+}
+// The WebGL probe: a small WebGL canvas on the page, cleared to a colour
+// the page has nowhere else, for the screenshot to find (WEBGL_COLOUR and
+// WEBGL_AT below say the same).
+function webgl() {
+  const canvas = document.createElement("canvas");
+  canvas.width = canvas.height = 64;
+  canvas.style.cssText = "position: fixed; left: 300px; top: 8px; width: 64px; height: 64px; z-index: 3";
+  const gl = canvas.getContext("webgl");
+  if (!gl) return {webgl: false};
+  gl.clearColor(0, 1, 0.5, 1);
+  gl.clear(gl.COLOR_BUFFER_BIT);
+  document.body.appendChild(canvas);
+  const info = gl.getExtension("WEBGL_debug_renderer_info");
+  return {webgl: true, renderer: info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : gl.getParameter(gl.RENDERER)};
+}
+function follow(first) {
+  const copy = (rows) => rows.map(b => ({...b}));
+  const bars = copy(first);
+  const source = new EventSource(FEED);
+  source.onmessage = (e) => {
+    const t = JSON.parse(e.data);
+    if (t.price !== undefined) {
+      live.received++;
+      const seen = live.received;
+      let bar = bars[bars.length - 1];
+      if (t.time > bar.time) {
+        bar = {time: t.time, open: bar.close, high: Math.max(bar.close, t.price),
+               low: Math.min(bar.close, t.price), close: t.price};
+        bars.push(bar);
+      } else {
+        bar.high = Math.max(bar.high, t.price);
+        bar.low = Math.min(bar.low, t.price);
+        bar.close = t.price;
+      }
+      if (!frozen) series.update({...bar});
+      requestAnimationFrame(() => {
+        live.drawn++;
+        if (live.received > seen) live.late++;
+      });
+    }
+    if (t.report) report("live", {tag: t.report});
+    if (t.webgl) {
+      const probe = webgl();
+      // Two frames: the canvas is on the screen.
+      requestAnimationFrame(() => requestAnimationFrame(() => report("webgl", {tag: t.webgl, ...probe})));
+    }
+    if (t.freeze) {
+      frozen = true;
+      series.setData(copy(first));
+      chart.timeScale().resetTimeScale();
+      chart.priceScale("right").applyOptions({autoScale: true});
+      // Two frames: the chart has drawn what it was given.
+      requestAnimationFrame(() => requestAnimationFrame(() => report("frozen", {tag: t.freeze})));
+    }
+    if (t.thaw) {
+      frozen = false;
+      series.setData(copy(bars));
+      chart.timeScale().resetTimeScale();
+    }
+  };
+  source.onopen = () => report("feed", {});
 }
 </script>
 </body></html>
@@ -104,8 +195,11 @@ def fetch_library(cache_dir):
         return f.read()
 
 
-def candles(_path, _query, count=300):
-    """A deterministic walk of daily candles."""
+def candles(_path, query, count=300):
+    """A deterministic walk of daily candles; `count=N` in the query asks for N."""
+    for part in query.split("&"):
+        if part.startswith("count=") and part[6:].isdigit():
+            count = min(int(part[6:]), 5000)
     start = 1_600_000_000 - 1_600_000_000 % 86400
     price, rows = 100.0, []
     for i in range(count):
@@ -121,9 +215,12 @@ def tick(_path, _query):
     return json.dumps({"price": round(100 + 5 * math.sin(time.monotonic()), 2)}).encode()
 
 
-def install(site, library, live=False):
-    """Makes the world's fake site serve the chart page."""
-    site.page = PAGE.replace("__LIVE__", "true" if live else "false").replace("__TICKS__", str(TICKS_PER_SECOND))
+def install(site, library, live=False, feed=None, count=300):
+    """Makes the world's fake site serve the chart page of `count` candles:
+    with live=True the page asks the site for prices; with a feed (a Feed's
+    url) it follows the feed's stream."""
+    site.page = (PAGE.replace("__LIVE__", "true" if live else "false").replace("__TICKS__", str(TICKS_PER_SECOND))
+                 .replace("__FEED__", json.dumps(feed)).replace("__CANDLES__", str(count)))
     site.page_delay = THINK_TIME
     site.files.update({
         LIBRARY_PATH: ("text/javascript", library),
@@ -131,3 +228,105 @@ def install(site, library, live=False):
         "/app/api/candles": ("application/json", candles),
         "/app/api/tick": ("application/json", tick),
     })
+
+
+class Feed:
+    """The live feed: an https server beside the site (same host, its own
+    port, the site's certificate) whose /feed is a stream of server-sent
+    events, one price every FEED_INTERVAL seconds on a steady clock, a new
+    candle every TICKS_PER_CANDLE prices. The prices follow the tick's number
+    alone. Commands for the page (send()) ride on the next tick.
+
+    `sent` counts the ticks written to every stream so far."""
+
+    def __init__(self, host, certfile, keyfile, origin, last_time, port=FEED_PORT):
+        self.host, self.port, self.origin = host, port, origin
+        self.certfile, self.keyfile = certfile, keyfile
+        self.last_time = last_time  # the time of the first data's last candle
+        self.sent = 0
+        self.streams = 0  # streams open now
+        self.lock = threading.Lock()
+        self.commands = []
+        self.server = None
+
+    @property
+    def url(self):
+        return f"https://{self.host}:{self.port}/feed"
+
+    def send(self, **command):
+        """Puts a command (report="tag", freeze="tag", thaw=1, webgl="tag") on the next tick."""
+        with self.lock:
+            self.commands.append(command)
+
+    def tick(self, n):
+        """The n-th tick (from 0) of a stream."""
+        candle = n // TICKS_PER_CANDLE
+        price = 100 + 6 * math.sin(n * 0.05) + 2 * math.sin(n * 0.31) + 0.4 * candle
+        return {"n": n, "time": self.last_time + candle * 86400, "price": round(price, 2)}
+
+    def start(self):
+        feed = self
+
+        class Handler(BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                if self.path != "/feed":
+                    self.send_error(404)
+                    return
+                self.send_response(200)
+                self.send_header("Content-Type", "text/event-stream")
+                self.send_header("Cache-Control", "no-store")
+                self.send_header("Access-Control-Allow-Origin", feed.origin)
+                self.end_headers()
+                with feed.lock:
+                    feed.streams += 1
+                try:
+                    feed._stream(self.wfile)
+                except (OSError, ssl.SSLError):
+                    pass  # the page went away
+                finally:
+                    with feed.lock:
+                        feed.streams -= 1
+
+        ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        ctx.load_cert_chain(self.certfile, self.keyfile)
+        ThreadingHTTPServer.allow_reuse_address = True
+        self.server = ThreadingHTTPServer(("127.0.0.1", self.port), Handler)
+        self.server.socket = ctx.wrap_socket(self.server.socket, server_side=True)
+        self.server.daemon_threads = True
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def _stream(self, out):
+        started, n = time.monotonic(), 0
+        while self.server:
+            with self.lock:
+                message = dict(self.tick(n))
+                for command in self.commands:
+                    message.update(command)
+                self.commands.clear()
+                self.sent += 1
+            out.write(f"data: {json.dumps(message)}\n\n".encode())
+            out.flush()
+            n += 1
+            # On a steady clock: a late tick is not followed by a late series.
+            wait = started + n * FEED_INTERVAL - time.monotonic()
+            if wait > 0:
+                time.sleep(wait)
+
+    def stop(self):
+        if self.server:
+            server, self.server = self.server, None
+            server.shutdown()
+            server.server_close()
+
+
+def install_feed(site, library):
+    """The chart page of FEED_CANDLES candles following a live feed; starts the
+    feed and returns it (stop it with its stop())."""
+    last = json.loads(candles("", f"count={FEED_CANDLES}"))[-1]["time"]
+    feed = Feed(site.host, site.certfile, site.keyfile, f"https://{site.host}", last)
+    feed.start()
+    install(site, library, feed=feed.url, count=FEED_CANDLES)
+    return feed
