@@ -62,10 +62,21 @@ def actions_of(obj):
         return []
 
 
+# Roles that at-spi2-core renamed: the name 2.46 (Debian 12) prints for
+# each name a later release prints (2.56, Debian 13: "button").
+RENAMED_ROLES = {"button": "push button"}
+
+
+def role_of(obj):
+    """The role's name, the same on every release."""
+    name = obj.get_role_name()
+    return RENAMED_ROLES.get(name, name)
+
+
 def node(obj, depth, budget):
     budget[0] -= 1
     try:
-        role, name = obj.get_role_name(), obj.get_name()
+        role, name = role_of(obj), obj.get_name()
         count = obj.get_child_count()
     except Exception as e:  # noqa: BLE001
         return {"role": "?", "name": "", "error": str(e), "children": []}
@@ -99,7 +110,7 @@ def press(obj, role, name, depth=0, budget=None):
     budget = budget if budget is not None else [MAX_NODES]
     budget[0] -= 1
     try:
-        if obj.get_role_name() == role and obj.get_name() == name and "showing" in states_of(obj):
+        if role_of(obj) == role and obj.get_name() == name and "showing" in states_of(obj):
             return obj.get_action_iface().do_action(0)
         count = obj.get_child_count()
     except Exception:  # noqa: BLE001
