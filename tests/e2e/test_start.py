@@ -247,7 +247,13 @@ def nvidia_workaround(world):
     app = world.launch()
     app.find_window()
     seen = web_process_environment(app).get("WEBKIT_DISABLE_DMABUF_RENDERER")
-    expect(seen is None, f"without the driver the variable stays unset, saw {seen!r}")
+    # Without the driver the variable stays unset where there is a GPU; a
+    # machine without one (no render node, as these test machines) draws the
+    # page in shared memory instead of compositing it with software GL.
+    gpu = any(n.startswith("renderD") for n in (os.listdir("/dev/dri") if os.path.isdir("/dev/dri") else []))
+    expected = None if gpu else "1"
+    expect(seen == expected, f"without the driver, {'with' if gpu else 'without'} a GPU, the web process "
+                             f"should see {expected!r}, saw {seen!r}")
     expect_clean_exit(app)
 
 

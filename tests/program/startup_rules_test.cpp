@@ -22,18 +22,22 @@ class DriverWorkaround : public ::testing::Test {
   const fs::path& dir_ = temp_.path();
 };
 
-TEST_F(DriverWorkaround, SetsTheVariableOnlyWhenAbsentAndTheProbeExists) {
+TEST_F(DriverWorkaround, SetsTheVariableOnlyWhenAbsentAndTheProbeExistsOrThereIsNoGpu) {
   const auto probe = dir_ / "version";
   std::ofstream(probe) << "NVRM\n";
   const auto missing = dir_ / "missing";
   const auto dangling = dir_ / "dangling";
   fs::create_symlink(dir_ / "nowhere", dangling);
 
-  EXPECT_TRUE(needs_dmabuf_workaround(nullptr, probe.c_str()));
-  EXPECT_FALSE(needs_dmabuf_workaround(nullptr, missing.c_str()));
-  EXPECT_FALSE(needs_dmabuf_workaround(nullptr, dangling.c_str())) << "stat follows the link";
+  EXPECT_TRUE(needs_dmabuf_workaround(nullptr, probe.c_str(), false));
+  EXPECT_FALSE(needs_dmabuf_workaround(nullptr, missing.c_str(), false));
+  EXPECT_FALSE(needs_dmabuf_workaround(nullptr, dangling.c_str(), false)) << "stat follows the link";
+  EXPECT_TRUE(needs_dmabuf_workaround(nullptr, missing.c_str(), true)) << "no GPU: drawn in shared memory";
   for (const char* preset : {"", "0", "1", "yes"}) {
-    EXPECT_FALSE(needs_dmabuf_workaround(preset, probe.c_str())) << "a preset value is kept: '" << preset << "'";
+    for (bool without_gpu : {false, true}) {
+      EXPECT_FALSE(needs_dmabuf_workaround(preset, probe.c_str(), without_gpu))
+          << "a preset value is kept: '" << preset << "'";
+    }
   }
 }
 
@@ -41,14 +45,17 @@ TEST_F(DriverWorkaround, AppliesToTheProcessEnvironment) {
   const auto probe = dir_ / "version";
   std::ofstream(probe) << "NVRM\n";
   unsetenv(kDmabufVariable);
-  EXPECT_FALSE(apply_driver_workaround((dir_ / "missing").c_str()));
+  EXPECT_FALSE(apply_driver_workaround((dir_ / "missing").c_str(), false));
   EXPECT_EQ(std::getenv(kDmabufVariable), nullptr);
-  EXPECT_FALSE(apply_driver_workaround(probe.c_str()));
+  EXPECT_FALSE(apply_driver_workaround(probe.c_str(), false));
   ASSERT_NE(std::getenv(kDmabufVariable), nullptr);
   EXPECT_STREQ(std::getenv(kDmabufVariable), "1");
   setenv(kDmabufVariable, "", 1);
-  EXPECT_FALSE(apply_driver_workaround(probe.c_str()));
+  EXPECT_FALSE(apply_driver_workaround(probe.c_str(), true));
   EXPECT_STREQ(std::getenv(kDmabufVariable), "");
+  unsetenv(kDmabufVariable);
+  EXPECT_FALSE(apply_driver_workaround((dir_ / "missing").c_str(), true));
+  EXPECT_STREQ(std::getenv(kDmabufVariable), "1");
   unsetenv(kDmabufVariable);
 }
 

@@ -21,6 +21,7 @@
 #include "web_module/keys/window_keys.h"
 #include "web_module/view/page_focus.h"
 #include "web_module/view/page_language.h"
+#include "web_module/view/page_visibility.h"
 #include "web_module/view/page_script.h"
 #include "web_module/permissions/settings_store.h"
 #include "web_module/permissions/site_permissions.h"
@@ -143,6 +144,7 @@ MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks) {
   gtk_container_add(GTK_CONTAINER(window), page);
   gtk_widget_show(page);
   gtk_widget_show(GTK_WIDGET(view));
+  hide_page_while_unmapped(window, view);
   // The window was shown before the view existed, so it chose no focus
   // widget: keys go to the page only once the view holds the focus.
   gtk_widget_grab_focus(GTK_WIDGET(view));
