@@ -241,7 +241,10 @@ class WebViewDefaults : public WebViewFixture {
 
 // Scripts the API runs count as user gestures, so the page itself tries.
 TEST_F(WebViewDefaults, ScriptsCannotCopyToTheClipboard) {
-  const std::string page = "data:text/html,<script>document.title = String(document.execCommand('copy'))</script>";
+  // Something selected: WebKit 2.50 on Debian 13 fails a copy of nothing even with access granted.
+  const std::string page =
+      "data:text/html,<p id=p>x</p><script>getSelection().selectAllChildren(p);"
+      " document.title = String(document.execCommand('copy'))</script>";
   // With access granted the page's copy succeeds: the check below can fail.
   webkit_settings_set_javascript_can_access_clipboard(webkit_web_view_get_settings(view()), TRUE);
   ASSERT_TRUE(load_and_wait(page));
