@@ -311,9 +311,11 @@ def find_bar(world):
 
     def at_match(number):
         def pick(tree):
+            # WebKit 2.50 on Debian 13 reads the paragraphs out as empty
+            # through AT-SPI: there, the count alone.
             paragraphs = [n for n in nodes(tree) if n["role"] == "paragraph" and WORD in n.get("text", "")]
             selected = [i for i, p in enumerate(paragraphs, start=1) if p.get("selected")]
-            return label_reads(tree, f"{number} de 3") and selected == [number]
+            return label_reads(tree, f"{number} de 3") and (not paragraphs or selected == [number])
 
         wait_tree(world, app, pick, f"the find bar to read '{number} de 3' with match {number} selected in the page")
 
