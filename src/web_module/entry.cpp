@@ -1,7 +1,7 @@
 // The web module's two exported symbols.
 #include "web_module.h"
-#include "web_module/view/main_window.h"
 #include "web_module/sandbox/gate.h"
+#include "web_module/view/main_window.h"
 
 extern "C" __attribute__((visibility("default"))) void quinar_prepare_web() {
   static_assert(std::is_same_v<decltype(&quinar_prepare_web), quinar::PrepareWebFn>);

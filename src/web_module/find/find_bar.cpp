@@ -14,8 +14,7 @@ constexpr char kPrevious[] = "A_nterior";
 constexpr char kNext[] = "_Siguiente";
 constexpr gint kResponsePrevious = 1;
 constexpr gint kResponseNext = 2;
-constexpr auto kOptions =
-    static_cast<guint32>(WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND);
+constexpr auto kOptions = static_cast<guint32>(WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND);
 
 }  // namespace
 
