@@ -10,16 +10,15 @@
 
 namespace quinar {
 
-bool needs_dmabuf_workaround(const char* current_value, const char* probe_path, bool without_gpu) {
+bool needs_dmabuf_workaround(const char* current_value, const char* probe_path, bool (*without_gpu)()) {
   if (current_value) return false;
-  if (without_gpu) return true;
   struct stat info;
-  return stat(probe_path, &info) == 0;
+  return stat(probe_path, &info) == 0 || without_gpu();
 }
 
 bool draws_without_gpu() { return !has_gpu() || software_gl_forced(std::getenv("LIBGL_ALWAYS_SOFTWARE")); }
 
-MaybeError apply_driver_workaround(const char* probe_path, bool without_gpu) {
+MaybeError apply_driver_workaround(const char* probe_path, bool (*without_gpu)()) {
   if (!needs_dmabuf_workaround(std::getenv(kDmabufVariable), probe_path, without_gpu)) return std::nullopt;
   if (setenv(kDmabufVariable, "1", 1) != 0) {
     return std::string("cannot set ") + kDmabufVariable + "=1: " + std::strerror(errno);

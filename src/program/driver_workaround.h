@@ -17,13 +17,13 @@ inline constexpr char kNvidiaProbe[] = "/proc/driver/nvidia/version";
 
 // Whether to set the variable: only when it is absent (an empty or "0"
 // value is a choice to respect), and either the probe path can be stat'ed
-// or the machine draws without a GPU.
-bool needs_dmabuf_workaround(const char* current_value, const char* probe_path, bool without_gpu);
+// or the machine draws without a GPU (asked only then).
+bool needs_dmabuf_workaround(const char* current_value, const char* probe_path, bool (*without_gpu)());
 
 // No GPU render node, or Mesa told to draw in software.
 bool draws_without_gpu();
 
 // Applies the decision to this process. On failure: the report's text.
-MaybeError apply_driver_workaround(const char* probe_path = kNvidiaProbe, bool without_gpu = draws_without_gpu());
+MaybeError apply_driver_workaround(const char* probe_path = kNvidiaProbe, bool (*without_gpu)() = draws_without_gpu);
 
 }  // namespace quinar

@@ -1,6 +1,7 @@
 #include "program/gpu_presence.h"
 
 #include <dirent.h>
+#include <glib.h>
 #include <unistd.h>
 
 #include <array>
@@ -42,9 +43,10 @@ bool has_gpu(const char* render_nodes, const char* drm_class) {
 
 bool software_gl_forced(const char* value) {
   if (!value) return false;
-  std::string v(value);
-  for (char& c : v) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return v == "1" || v == "true" || v == "yes" || v == "y";
+  for (const char* yes : {"1", "true", "yes", "y"}) {
+    if (g_ascii_strcasecmp(value, yes) == 0) return true;
+  }
+  return false;
 }
 
 }  // namespace quinar

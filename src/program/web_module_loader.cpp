@@ -66,8 +66,9 @@ void load_web_module(WebModuleLoaded loaded) {
   // a program that ends first takes it along.
   std::thread([loaded = std::move(loaded)]() mutable {
     const auto module = load();
-    auto entry = std::make_shared<Result<FillMainWindowFn>>(
-        module.ok() ? Result<FillMainWindowFn>(module.value().fill) : Result<FillMainWindowFn>::failure(module.error()));
+    auto entry =
+        std::make_shared<Result<FillMainWindowFn>>(module.ok() ? Result<FillMainWindowFn>(module.value().fill)
+                                                               : Result<FillMainWindowFn>::failure(module.error()));
     shell::post_to_ui([loaded = std::move(loaded), entry] { loaded(std::move(*entry)); });
     // The UI thread starts on the web context meanwhile: what the module
     // prepares here is done long before the window needs it.

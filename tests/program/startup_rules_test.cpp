@@ -16,6 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The machine as the workaround asks about it: with a GPU, or without.
+bool with_gpu() { return false; }
+bool without_gpu() { return true; }
+
 class DriverWorkaround : public ::testing::Test {
  protected:
   testing::TempDir temp_{"quinar-driver"};
@@ -29,13 +33,13 @@ TEST_F(DriverWorkaround, SetsTheVariableOnlyWhenAbsentAndTheProbeExistsOrThereIs
   const auto dangling = dir_ / "dangling";
   fs::create_symlink(dir_ / "nowhere", dangling);
 
-  EXPECT_TRUE(needs_dmabuf_workaround(nullptr, probe.c_str(), false));
-  EXPECT_FALSE(needs_dmabuf_workaround(nullptr, missing.c_str(), false));
-  EXPECT_FALSE(needs_dmabuf_workaround(nullptr, dangling.c_str(), false)) << "stat follows the link";
-  EXPECT_TRUE(needs_dmabuf_workaround(nullptr, missing.c_str(), true)) << "no GPU: drawn in shared memory";
+  EXPECT_TRUE(needs_dmabuf_workaround(nullptr, probe.c_str(), with_gpu));
+  EXPECT_FALSE(needs_dmabuf_workaround(nullptr, missing.c_str(), with_gpu));
+  EXPECT_FALSE(needs_dmabuf_workaround(nullptr, dangling.c_str(), with_gpu)) << "stat follows the link";
+  EXPECT_TRUE(needs_dmabuf_workaround(nullptr, missing.c_str(), without_gpu)) << "no GPU: drawn in shared memory";
   for (const char* preset : {"", "0", "1", "yes"}) {
-    for (bool without_gpu : {false, true}) {
-      EXPECT_FALSE(needs_dmabuf_workaround(preset, probe.c_str(), without_gpu))
+    for (bool (*machine)() : {with_gpu, without_gpu}) {
+      EXPECT_FALSE(needs_dmabuf_workaround(preset, probe.c_str(), machine))
           << "a preset value is kept: '" << preset << "'";
     }
   }
@@ -45,16 +49,16 @@ TEST_F(DriverWorkaround, AppliesToTheProcessEnvironment) {
   const auto probe = dir_ / "version";
   std::ofstream(probe) << "NVRM\n";
   unsetenv(kDmabufVariable);
-  EXPECT_FALSE(apply_driver_workaround((dir_ / "missing").c_str(), false));
+  EXPECT_FALSE(apply_driver_workaround((dir_ / "missing").c_str(), with_gpu));
   EXPECT_EQ(std::getenv(kDmabufVariable), nullptr);
-  EXPECT_FALSE(apply_driver_workaround(probe.c_str(), false));
+  EXPECT_FALSE(apply_driver_workaround(probe.c_str(), with_gpu));
   ASSERT_NE(std::getenv(kDmabufVariable), nullptr);
   EXPECT_STREQ(std::getenv(kDmabufVariable), "1");
   setenv(kDmabufVariable, "", 1);
-  EXPECT_FALSE(apply_driver_workaround(probe.c_str(), true));
+  EXPECT_FALSE(apply_driver_workaround(probe.c_str(), without_gpu));
   EXPECT_STREQ(std::getenv(kDmabufVariable), "");
   unsetenv(kDmabufVariable);
-  EXPECT_FALSE(apply_driver_workaround((dir_ / "missing").c_str(), true));
+  EXPECT_FALSE(apply_driver_workaround((dir_ / "missing").c_str(), without_gpu));
   EXPECT_STREQ(std::getenv(kDmabufVariable), "1");
   unsetenv(kDmabufVariable);
 }

@@ -14,9 +14,14 @@ constexpr char kPrevious[] = "A_nterior";
 constexpr char kNext[] = "_Siguiente";
 constexpr gint kResponsePrevious = 1;
 constexpr gint kResponseNext = 2;
+constexpr char kDataKey[] = "quinar-find-bar";
 constexpr auto kOptions = static_cast<guint32>(WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND);
 
 }  // namespace
+
+FindBar* FindBar::of_widget(gpointer widget) {
+  return static_cast<FindBar*>(g_object_get_data(G_OBJECT(widget), kDataKey));
+}
 
 FindBar* FindBar::create(WebKitWebView* view) {
   auto* self = new FindBar(view);
@@ -42,8 +47,7 @@ FindBar* FindBar::create(WebKitWebView* view) {
   gtk_info_bar_add_button(bar, kPrevious, kResponsePrevious);
   gtk_info_bar_add_button(bar, kNext, kResponseNext);
   gtk_widget_set_no_show_all(self->bar_, TRUE);
-  g_object_set_data_full(G_OBJECT(self->bar_), "quinar-find-bar", self,
-                         [](gpointer p) { delete static_cast<FindBar*>(p); });
+  g_object_set_data_full(G_OBJECT(self->bar_), kDataKey, self, [](gpointer p) { delete static_cast<FindBar*>(p); });
 
   // The widgets own this object, so their handlers cannot outlive it.
   g_signal_connect(self->bar_, "response", G_CALLBACK(on_response), self);
@@ -76,8 +80,8 @@ void FindBar::close() {
   webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view_));
   state_.clear();
   show_count();
+  // Hiding it gives the keyboard back to the page (view/page_focus).
   gtk_widget_hide(bar_);
-  gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
 void FindBar::next() { step(true); }
@@ -109,7 +113,7 @@ void FindBar::search() {
     show_count();
     return;
   }
-  state_.searching();
+  state_.clear();
   show_count();
   // WebKit goes on from the page's selection: a new search starts from the
   // top, so that its first match is the count's first.
@@ -155,7 +159,7 @@ void FindBar::on_response(GtkInfoBar*, gint response, gpointer self) {
 }
 
 void FindBar::on_found(WebKitFindController*, guint count, gpointer widget) {
-  auto* bar = static_cast<FindBar*>(g_object_get_data(G_OBJECT(widget), "quinar-find-bar"));
+  FindBar* bar = of_widget(widget);
   if (!bar->is_open()) return;
   bar->state_.found(count);
   bar->show_count();
@@ -164,13 +168,13 @@ void FindBar::on_found(WebKitFindController*, guint count, gpointer widget) {
 void FindBar::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer widget) {
   // Another page: the count was the last one's; the next step searches it.
   if (event != WEBKIT_LOAD_COMMITTED) return;
-  auto* bar = static_cast<FindBar*>(g_object_get_data(G_OBJECT(widget), "quinar-find-bar"));
+  FindBar* bar = of_widget(widget);
   bar->state_.clear();
   bar->show_count();
 }
 
 void FindBar::on_failed(WebKitFindController*, gpointer widget) {
-  auto* bar = static_cast<FindBar*>(g_object_get_data(G_OBJECT(widget), "quinar-find-bar"));
+  FindBar* bar = of_widget(widget);
   if (!bar->is_open()) return;
   bar->state_.not_found();
   bar->show_count();

@@ -29,6 +29,8 @@ class FindBar {
 
  private:
   explicit FindBar(WebKitWebView* view) : view_(view) {}
+  // The bar behind its widget, for the handlers tied to the widget.
+  static FindBar* of_widget(gpointer widget);
   void step(bool forward);
   void search();
   void show_count();

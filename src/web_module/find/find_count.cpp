@@ -4,7 +4,7 @@
 
 namespace quinar::web::find {
 
-void FindCount::searching() {
+void FindCount::clear() {
   state_ = State::kIdle;
   total_ = current_ = 0;
 }
@@ -39,8 +39,6 @@ void FindCount::previous() {
     current_ = total_;
   }
 }
-
-void FindCount::clear() { searching(); }
 
 std::string FindCount::text() const {
   switch (state_) {

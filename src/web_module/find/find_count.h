@@ -13,15 +13,14 @@ class FindCount {
   // WebKit counts up to this many; beyond, it reports "more than".
   static constexpr unsigned kMaxCounted = 1000;
 
-  // A new search: nothing known until WebKit answers.
-  void searching();
   // WebKit found `total` matches (more than kMaxCounted: any larger value).
   // Its answers to the steps that follow change nothing.
   void found(unsigned total);
   void not_found();
   void next();
   void previous();
-  // Nothing searched for.
+  // Nothing known: nothing searched for, or a new search WebKit has not
+  // answered yet.
   void clear();
 
   // Whether the engine has answered the search.

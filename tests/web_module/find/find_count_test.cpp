@@ -9,13 +9,13 @@ namespace {
 TEST(FindCount, SaysNothingUntilTheEngineAnswers) {
   FindCount count;
   EXPECT_EQ(count.text(), "");
-  count.searching();
+  count.clear();
   EXPECT_EQ(count.text(), "");
 }
 
 TEST(FindCount, StepsThroughTheMatchesWrappingBothWays) {
   FindCount count;
-  count.searching();
+  count.clear();
   count.found(3);
   EXPECT_EQ(count.text(), "1 de 3");
   count.next();
@@ -30,23 +30,23 @@ TEST(FindCount, StepsThroughTheMatchesWrappingBothWays) {
 
 TEST(FindCount, ANewSearchStartsAtItsFirstMatch) {
   FindCount count;
-  count.searching();
+  count.clear();
   count.found(5);
   count.next();
-  count.searching();
+  count.clear();
   count.found(2);
   EXPECT_EQ(count.text(), "1 de 2");
 }
 
 TEST(FindCount, NoMatchSaysSoAndStepsDoNothing) {
   FindCount count;
-  count.searching();
+  count.clear();
   count.found(0);
   EXPECT_EQ(count.text(), "Sin resultados");
   count.next();
   count.previous();
   EXPECT_EQ(count.text(), "Sin resultados");
-  count.searching();
+  count.clear();
   count.not_found();
   EXPECT_EQ(count.text(), "Sin resultados");
   count.clear();
@@ -55,7 +55,7 @@ TEST(FindCount, NoMatchSaysSoAndStepsDoNothing) {
 
 TEST(FindCount, BeyondWhatTheEngineCountsTheTotalIsOpen) {
   FindCount count;
-  count.searching();
+  count.clear();
   count.found(FindCount::kMaxCounted + 1);
   EXPECT_EQ(count.text(), "1 de más de 1000");
   count.previous();
