@@ -33,8 +33,6 @@ def keys_seen(world, key):
 
 
 def history_keys(world):
-    world.site.page = PAGE
-    world.site.start()
     # The pages lead on by themselves, once each: / -> /b -> /c?guarda=alt+ArrowLeft
     world.site.page = PAGE.replace("<body>", """<body><script>
 const next = { "/app/": "/app/b", "/app/b": "/app/c?guarda=alt%2BArrowLeft" }[location.pathname];
@@ -43,6 +41,7 @@ if (next && !sessionStorage.getItem(location.pathname)) {
   addEventListener("load", () => setTimeout(() => { location.href = next; }, 300));
 }
 </script>""")
+    world.site.start()
     app = world.launch()
     app.find_window()
     app.wait_title("Quinar /app/c?guarda=alt+ArrowLeft")
