@@ -86,7 +86,8 @@ if (location.pathname === "/app/" && !sessionStorage.getItem("una"))
     # Typed at once, with no click: the keyboard is the page's from the start.
     app.activate()
     world.x("xdotool", "type", "hola")
-    wait_for(lambda: "".join(r["key"] for r in world.site.reports_of("tecla")).endswith("hola"),
+    # Each key is reported by its own request, so they may reach the site in any order.
+    wait_for(lambda: sorted(r["key"] for r in world.site.reports_of("tecla")) == sorted("hola"),
              f"typing to reach the page without a click: {world.site.reports_of('tecla')}")
 
     # A page that handles Ctrl+W, Ctrl+Q and Ctrl+F keeps them.
