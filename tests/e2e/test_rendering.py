@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """What pages rely on, drawn the way the program draws on this machine (a
 machine without a GPU draws the page in shared memory): a WebGL context and
-its canvas on the screen, a 2D canvas, CSS transitions and animations; and
+its canvas on the screen, a 2D canvas, CSS transitions and animations, a
+video playing; and
 the page told it is hidden while the window is minimised or on another
 workspace, and visible, with the keyboard, when it is back."""
+
+import os
 
 from test_start import web_process_environment
 from world import expect, expect_clean_exit, main, wait_for
@@ -11,6 +14,30 @@ from world import expect, expect_clean_exit, main, wait_for
 BLUE = (0x00, 0x00, 0xFF)  # the WebGL canvas, cleared
 GREEN = (0x00, 0xFF, 0x00)  # the 2D canvas, filled
 YELLOW = (0xFF, 0xFF, 0x00)  # the box once its transition and animation have run
+MAGENTA = (0xFD, 0x00, 0xFC)  # the video's frames, as VP8 decodes them
+
+# Three seconds of 160x120 magenta in WebM (VP8), made with GStreamer:
+#   gst-launch-1.0 videotestsrc pattern=solid-color foreground-color=0xffff00ff num-buffers=30
+#     ! video/x-raw,width=160,height=120,framerate=10/1 ! vp8enc deadline=1 ! webmmux ! filesink ...
+VIDEO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "magenta.webm")
+
+VIDEO_PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"><title>Quinar</title>
+<style>body { margin: 0; background: #202020; } video { width: 320px; height: 240px; }</style></head>
+<body><video src="/app/magenta.webm" muted loop></video>
+<script>
+const report = (data) => fetch("/app/report", { method: "POST", body: JSON.stringify(data) });
+const video = document.querySelector("video");
+let reported = false;
+video.addEventListener("timeupdate", () => {
+  if (!reported && video.currentTime > 0.5) { reported = true; report({ kind: "video", time: video.currentTime }); }
+});
+video.addEventListener("error", () => report({ kind: "video-error", code: video.error && video.error.code }));
+addEventListener("load", () => {
+  video.play().then(() => report({ kind: "play" }), (e) => report({ kind: "video-error", code: String(e) }));
+  document.title = "Quinar listo";
+});
+</script></body></html>"""
 
 PAGE = """<!doctype html>
 <html><head><meta charset="utf-8"><title>Quinar</title>
@@ -66,6 +93,21 @@ def page_features(world):
     expect_clean_exit(app)
 
 
+def video_plays(world):
+    with open(VIDEO, "rb") as f:
+        world.site.files["/app/magenta.webm"] = ("video/webm", f.read())
+    world.site.page = VIDEO_PAGE
+    world.site.start()
+    app = world.launch()
+    app.find_window()
+    app.wait_title("Quinar listo")
+    wait_for(lambda: world.site.reports_of("video") or world.site.reports_of("video-error"),
+             f"the video to play past half a second (reports: {world.site.reports})")
+    expect(not world.site.reports_of("video-error"), f"the video plays: {world.site.reports_of('video-error')}")
+    wait_for(lambda: app.find_colour(MAGENTA, minimum=20000, tolerance=12), "the video's frames on the screen")
+    expect_clean_exit(app)
+
+
 def visibility(world):
     return [r["value"] for r in world.site.reports_of("visibilidad")]
 
@@ -95,5 +137,6 @@ def hidden_while_unmapped(world):
 if __name__ == "__main__":
     main([
         ("page_features", page_features),
+        ("video_plays", video_plays),
         ("hidden_while_unmapped", hidden_while_unmapped),
     ])

@@ -533,13 +533,20 @@ class App:
                              capture_output=True, timeout=WAIT).stdout
         return g["WIDTH"], g["HEIGHT"], raw
 
-    def find_colour(self, rgb, minimum=50):
-        """Bounding box centre of the pixels of one colour, or None."""
+    def find_colour(self, rgb, minimum=50, tolerance=0):
+        """Bounding box centre of the pixels of one colour (each channel
+        within tolerance: a decoded video's colours are not exact), or None."""
         w, h, raw = self.pixels()
         target = bytes(rgb)
+
+        def matches(i):
+            if not tolerance:
+                return raw[i:i + 3] == target
+            return all(abs(raw[i + c] - rgb[c]) <= tolerance for c in range(3))
+
         xs, ys = [], []
         for i in range(0, min(len(raw), w * h * 3), 3):
-            if raw[i:i + 3] == target:
+            if matches(i):
                 p = i // 3
                 xs.append(p % w)
                 ys.append(p // w)
