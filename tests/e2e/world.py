@@ -539,14 +539,13 @@ class App:
         w, h, raw = self.pixels()
         target = bytes(rgb)
 
-        def matches(i):
-            if not tolerance:
-                return raw[i:i + 3] == target
-            return all(abs(raw[i + c] - rgb[c]) <= tolerance for c in range(3))
+        def near(pixel):
+            return all(abs(pixel[c] - rgb[c]) <= tolerance for c in range(3))
 
         xs, ys = [], []
         for i in range(0, min(len(raw), w * h * 3), 3):
-            if matches(i):
+            pixel = raw[i:i + 3]
+            if pixel == target or (tolerance and near(pixel)):
                 p = i // 3
                 xs.append(p % w)
                 ys.append(p // w)
