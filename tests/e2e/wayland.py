@@ -8,6 +8,9 @@ import subprocess
 from world import App, Failure, World, wait_for
 
 SOCKET = "wl-test"
+SCREEN = (1920, 1080)  # Xvfb's screen, which holds weston's output window
+WINDOW = (0x0D, 0x11, 0x17)  # the window and the start page
+SITE = (0x20, 0x20, 0x20)  # the fake site's pages in these scenarios
 # What GDK prints when the compositor offers no keyboard; nothing else
 # critical is tolerated.
 KNOWN_CRITICAL = "gdk_seat_get_keyboard: assertion 'GDK_IS_SEAT (seat)' failed"
@@ -49,21 +52,32 @@ class WaylandApp(App):
     """The program's window as seen on weston's output."""
 
     def find_window(self):
-        # The window shows #0d1117 (window and start page) before anything.
+        # The window shows #0d1117 (window and start page) before anything,
+        # then the fake site's pages #202020: a quick start can be past the
+        # first colour before the first screenshot.
         self.window = "root"
-        wait_for(lambda: self.alive() and self.content_box() is not None, "the program's window on weston")
+
+        def shown():
+            raw = self.pixels()[2]
+            return self.alive() and (self.box_in(raw, WINDOW) or self.box_in(raw, SITE))
+
+        wait_for(shown, "the program's window on weston")
         return self.window
 
     def pixels(self):
         raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=self.world.env,
                              capture_output=True, timeout=60).stdout
-        return 1920, 1080, raw
+        return *SCREEN, raw
 
     def box_of(self, rgb, minimum=100):
         """The bounding box (left, top, right, bottom) of the rows and
         columns that hold at least `minimum` pixels of one colour, so that
         a few stray pixels elsewhere on the screen don't count."""
-        w, h, raw = self.pixels()
+        return self.box_in(self.pixels()[2], rgb, minimum)
+
+    @staticmethod
+    def box_in(raw, rgb, minimum=100):
+        w, h = SCREEN
         target = bytes(rgb)
         rows, cols = [0] * h, [0] * w
         start = raw.find(target)
@@ -78,7 +92,7 @@ class WaylandApp(App):
         return (xs[0], ys[0], xs[-1], ys[-1]) if xs and ys else None
 
     def content_box(self):
-        return self.box_of((0x0D, 0x11, 0x17))
+        return self.box_of(WINDOW)
 
     def click(self, x, y):
         # weston takes the pointer in only when it enters its output window:
