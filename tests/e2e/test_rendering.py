@@ -2,9 +2,9 @@
 """What pages rely on, drawn the way the program draws on this machine (a
 machine without a GPU draws the page in shared memory): a WebGL context and
 its canvas on the screen, a 2D canvas, CSS transitions and animations, a
-video playing; and
-the page told it is hidden while the window is minimised or on another
-workspace, and visible, with the keyboard, when it is back."""
+video's frames; and the page told it is hidden while the window is
+minimised or on another workspace, and visible, with the keyboard, when it
+is back."""
 
 import os
 
@@ -34,7 +34,7 @@ video.addEventListener("timeupdate", () => {
 });
 video.addEventListener("error", () => report({ kind: "video-error", code: video.error && video.error.code }));
 addEventListener("load", () => {
-  video.play().then(() => report({ kind: "play" }), (e) => report({ kind: "video-error", code: String(e) }));
+  video.play().catch((e) => report({ kind: "video-error", code: String(e) }));
   document.title = "Quinar listo";
 });
 </script></body></html>"""
@@ -102,7 +102,7 @@ def video_plays(world):
     app.find_window()
     app.wait_title("Quinar listo")
     wait_for(lambda: world.site.reports_of("video") or world.site.reports_of("video-error"),
-             f"the video to play past half a second (reports: {world.site.reports})")
+             "the video to play past half a second")
     expect(not world.site.reports_of("video-error"), f"the video plays: {world.site.reports_of('video-error')}")
     wait_for(lambda: app.find_colour(MAGENTA, minimum=20000, tolerance=12), "the video's frames on the screen")
     expect_clean_exit(app)
