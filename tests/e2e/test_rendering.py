@@ -70,8 +70,8 @@ addEventListener("load", () => {
 </script></body></html>"""
 
 
-def start(world):
-    world.site.page = PAGE
+def start(world, page=PAGE):
+    world.site.page = page
     world.site.start()
     app = world.launch()
     app.find_window()
@@ -96,11 +96,7 @@ def page_features(world):
 def video_plays(world):
     with open(VIDEO, "rb") as f:
         world.site.files["/app/magenta.webm"] = ("video/webm", f.read())
-    world.site.page = VIDEO_PAGE
-    world.site.start()
-    app = world.launch()
-    app.find_window()
-    app.wait_title("Quinar listo")
+    app = start(world, VIDEO_PAGE)
     wait_for(lambda: world.site.reports_of("video") or world.site.reports_of("video-error"),
              "the video to play past half a second")
     expect(not world.site.reports_of("video-error"), f"the video plays: {world.site.reports_of('video-error')}")
