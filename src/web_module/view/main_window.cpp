@@ -19,10 +19,6 @@
 #include "web_module/downloads/downloads.h"
 #include "web_module/find/find_bar.h"
 #include "web_module/keys/window_keys.h"
-#include "web_module/view/page_focus.h"
-#include "web_module/view/page_language.h"
-#include "web_module/view/page_visibility.h"
-#include "web_module/view/page_script.h"
 #include "web_module/permissions/settings_store.h"
 #include "web_module/permissions/site_permissions.h"
 #include "web_module/recovery/web_view_recovery.h"
@@ -30,8 +26,12 @@
 #include "web_module/sandbox/gate.h"
 #include "web_module/start/first_page.h"
 #include "web_module/start/opened_flag.h"
+#include "web_module/view/page_focus.h"
+#include "web_module/view/page_language.h"
+#include "web_module/view/page_script.h"
 #include "web_module/view/web_view_defaults.h"
 #include "web_module/view/web_view_policy.h"
+#include "web_module/visibility/page_sight.h"
 
 namespace quinar::web::view {
 
@@ -144,7 +144,7 @@ MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks) {
   gtk_container_add(GTK_CONTAINER(window), page);
   gtk_widget_show(page);
   gtk_widget_show(GTK_WIDGET(view));
-  hide_page_while_unmapped(window, view);
+  visibility::hide_page_out_of_sight(window, view);
   // The window was shown before the view existed, so it chose no focus
   // widget: keys go to the page only once the view holds the focus.
   gtk_widget_grab_focus(GTK_WIDGET(view));

@@ -1,0 +1,133 @@
+"""The same private world, with the program in a Wayland session of a
+compositor that hides windows: Debian's sway, headless, drawing in software.
+sway has no input devices there: it is driven through its IPC (swaymsg),
+keys are typed on a virtual keyboard (wtype), and the page tells the fake
+site what it sees."""
+
+import glob
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+
+from world import App, Failure, World, wait_for
+
+NOBODY = 65534  # sway refuses to run as root
+CONFIG = """output * resolution 1280x800
+xwayland disable
+# A window asking for the focus (a notification's click) is shown and focused.
+focus_on_window_activation focus
+"""
+
+
+class SwayWorld(World):
+    def __init__(self, binary, sitio):
+        super().__init__(binary, sitio, window_manager=False)
+        self.sway_dir = None
+        self.ipc = None
+
+    def __enter__(self):
+        super().__enter__()
+        try:
+            self._sway()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        result = super().__exit__(*exc)
+        if self.sway_dir:
+            shutil.rmtree(self.sway_dir, ignore_errors=True)
+        return result
+
+    def _sway(self):
+        # A folder of its own that the unprivileged compositor can reach:
+        # the world's root is private to root.
+        d = self.sway_dir = tempfile.mkdtemp(prefix="quinar-sway-")
+        os.makedirs(f"{d}/run", mode=0o700)
+        with open(f"{d}/sway.conf", "w") as f:
+            f.write(CONFIG)
+        for path in (d, f"{d}/run", f"{d}/sway.conf"):
+            os.chown(path, NOBODY, NOBODY)
+        self.sway_log = open(f"{self.root}/sway.log", "wb")
+        env = {"PATH": "/usr/bin:/bin", "HOME": d, "XDG_RUNTIME_DIR": f"{d}/run", "WLR_BACKENDS": "headless",
+               "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
+        self._spawn(["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "sway", "-c",
+                     f"{d}/sway.conf"], env=env, stdout=self.sway_log, stderr=self.sway_log)
+
+        def ready():
+            sockets = glob.glob(f"{d}/run/sway-ipc.*.sock")
+            return os.path.exists(f"{d}/run/wayland-1") and sockets and sockets[0]
+
+        try:
+            self.ipc = wait_for(ready, "sway's Wayland and IPC sockets")
+        except Failure:
+            with open(f"{self.root}/sway.log", errors="replace") as log:
+                raise Failure(f"sway did not start; its output:\n{log.read()[-3000:]}") from None
+        # The usual layout for the program: the socket in its own runtime
+        # folder, the only place WebKit's sandbox reaches it.
+        os.link(f"{d}/run/wayland-1", f"{self.env['XDG_RUNTIME_DIR']}/wayland-1")
+
+    def sway(self, *command):
+        """Runs a sway command; fails with sway's answer when it fails."""
+        r = subprocess.run(["swaymsg", "-s", self.ipc, *command], capture_output=True, text=True, timeout=30)
+        if r.returncode != 0:
+            raise Failure(f"swaymsg {' '.join(command)}: {r.stdout}{r.stderr}")
+        return r.stdout
+
+    def tree(self):
+        return json.loads(self.sway("-t", "get_tree", "-r"))
+
+    def visible_workspace(self):
+        workspaces = json.loads(self.sway("-t", "get_workspaces", "-r"))
+        return next((w["name"] for w in workspaces if w["visible"]), None)
+
+    def wayland_env(self):
+        e = {k: v for k, v in self.env.items() if k != "DISPLAY"}
+        e.update({"WAYLAND_DISPLAY": "wayland-1", "GDK_BACKEND": "wayland"})
+        return e
+
+    def type(self, text):
+        """Types into the focused window, as a keyboard plugged in for it."""
+        r = subprocess.run(["wtype", text], env=self.wayland_env(), capture_output=True, text=True, timeout=30)
+        if r.returncode != 0:
+            raise Failure(f"wtype {text!r}: {r.stderr}")
+
+    def launch(self, args=(), env=None, cwd=None):
+        # A Wayland session as the program sees it: no X display at all.
+        e = self.wayland_env()
+        e.update(env or {})
+        app = SwayApp(self, self._spawn([self.binary, *args], env=e, cwd=cwd, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True))
+        self.apps.append(app)
+        return app
+
+
+class SwayApp(App):
+    """The program's window, as sway's tree has it."""
+
+    def node(self):
+        def find(node):
+            if node.get("pid") == self.proc.pid:
+                return node
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                found = find(child)
+                if found:
+                    return found
+            return None
+
+        return find(self.world.tree())
+
+    def find_window(self):
+        self.window = wait_for(lambda: self.alive() and self.node(), "the program's window in sway's tree")
+        return self.window
+
+    def title(self):
+        node = self.node()
+        return node.get("name") if node else None
+
+    def close(self):
+        self.world.sway(f"[pid={self.proc.pid}] kill")
+        return self.wait_exit()
