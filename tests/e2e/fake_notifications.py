@@ -3,7 +3,8 @@
 session bus: owns org.freedesktop.Notifications, writes each Notify call as
 a JSON line to the file given as its argument, and offers the test a Click
 method that makes the service report a click on a notification, as a real
-one does when the user clicks it.
+one does when the user clicks it (ClickWithToken: with the activation token
+a service on Wayland sends first).
 
 Run with Debian's /usr/bin/python3, which has python3-gi."""
 
@@ -27,10 +28,12 @@ XML = """<node>
       <arg type="s" direction="out"/>
     </method>
     <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+    <signal name="ActivationToken"><arg type="u"/><arg type="s"/></signal>
     <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
   </interface>
   <interface name="org.quinar.PruebaAvisos">
     <method name="Click"><arg type="u" direction="in"/></method>
+    <method name="ClickWithToken"><arg type="u" direction="in"/><arg type="s" direction="in"/></method>
   </interface>
 </node>"""
 
@@ -54,8 +57,12 @@ def on_call(connection, sender, path, interface, method, params, invocation):
         invocation.return_value(GLib.Variant("(as)", (["actions", "body"],)))
     elif method == "GetServerInformation":
         invocation.return_value(GLib.Variant("(ssss)", ("prueba", "quinar", "1", "1.2")))
-    elif method == "Click":
-        (nid,) = params.unpack()
+    elif method in ("Click", "ClickWithToken"):
+        nid, *token = params.unpack()
+        if token:
+            # A service on Wayland hands on the compositor's token for the click.
+            connection.emit_signal(None, PATH, "org.freedesktop.Notifications", "ActivationToken",
+                                   GLib.Variant("(us)", (nid, token[0])))
         connection.emit_signal(None, PATH, "org.freedesktop.Notifications", "ActionInvoked",
                                GLib.Variant("(us)", (nid, "default")))
         connection.emit_signal(None, PATH, "org.freedesktop.Notifications", "NotificationClosed",

@@ -8,6 +8,8 @@ import glob
 import json
 import os
 import shutil
+import socket
+import struct
 import subprocess
 import tempfile
 
@@ -90,10 +92,20 @@ class SwayWorld(World):
         return e
 
     def type(self, text):
-        """Types into the focused window, as a keyboard plugged in for it."""
-        r = subprocess.run(["wtype", text], env=self.wayland_env(), capture_output=True, text=True, timeout=30)
+        """Types into the focused window, as a keyboard plugged in for it.
+        The window binds a keyboard only once the seat has one: the keys
+        wait half a second for that."""
+        r = subprocess.run(["wtype", "-s", "500", text], env=self.wayland_env(), capture_output=True, text=True, timeout=30)
         if r.returncode != 0:
             raise Failure(f"wtype {text!r}: {r.stderr}")
+
+    def activation_token(self):
+        """A token of xdg-activation, as a notification service asks the
+        compositor for one when the user clicks a notification."""
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+            s.settimeout(30)
+            s.connect(f"{self.env['XDG_RUNTIME_DIR']}/wayland-1")
+            return WaylandWire(s).activation_token()
 
     def launch(self, args=(), env=None, cwd=None):
         # A Wayland session as the program sees it: no X display at all.
@@ -131,3 +143,60 @@ class SwayApp(App):
     def close(self):
         self.world.sway(f"[pid={self.proc.pid}] kill")
         return self.wait_exit()
+
+
+class WaylandWire:
+    """Just enough of the Wayland wire protocol for one activation token:
+    the registry, xdg_activation_v1 and its token object."""
+
+    def __init__(self, sock):
+        self.sock = sock
+        self.buffer = b""
+
+    def send(self, obj, opcode, args=b""):
+        self.sock.sendall(struct.pack("<II", obj, (8 + len(args)) << 16 | opcode) + args)
+
+    @staticmethod
+    def string(text):
+        data = text.encode() + b"\0"
+        return struct.pack("<I", len(data)) + data + b"\0" * (-len(data) % 4)
+
+    def events(self):
+        while True:
+            while len(self.buffer) < 8:
+                self.buffer += self.sock.recv(4096) or b""
+            obj, word = struct.unpack("<II", self.buffer[:8])
+            size = word >> 16
+            while len(self.buffer) < size:
+                self.buffer += self.sock.recv(4096)
+            body, self.buffer = self.buffer[8:size], self.buffer[size:]
+            yield obj, word & 0xFFFF, body
+
+    @staticmethod
+    def read_string(body, at):
+        (length,) = struct.unpack_from("<I", body, at)
+        return body[at + 4:at + 4 + length - 1].decode(), at + 4 + length + (-length % 4)
+
+    def activation_token(self):
+        registry, done, activation, token = 2, 3, 4, 5
+        self.send(1, 1, struct.pack("<I", registry))  # wl_display.get_registry
+        self.send(1, 0, struct.pack("<I", done))  # wl_display.sync
+        name = None
+        for obj, opcode, body in self.events():
+            if obj == registry and opcode == 0:  # wl_registry.global
+                (global_name,) = struct.unpack_from("<I", body)
+                interface, _ = self.read_string(body, 4)
+                if interface == "xdg_activation_v1":
+                    name = global_name
+            elif obj == done:
+                break
+        if name is None:
+            raise Failure("the compositor offers no xdg_activation_v1")
+        self.send(registry, 0, struct.pack("<I", name) + self.string("xdg_activation_v1") + struct.pack("<II", 1, activation))
+        self.send(activation, 1, struct.pack("<I", token))  # get_activation_token
+        self.send(token, 3)  # commit
+        for obj, opcode, body in self.events():
+            if obj == token and opcode == 0:  # done
+                return self.read_string(body, 0)[0]
+            if obj == 1 and opcode == 0:
+                raise Failure(f"the compositor refused the activation token: {body!r}")

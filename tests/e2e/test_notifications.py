@@ -84,10 +84,11 @@ class Service:
             return []
         return [r for r in rows if ("ready" in r) == ready]
 
-    def click(self, nid):
+    def click(self, nid, token=None):
+        method, args = ("ClickWithToken", [str(nid), token]) if token else ("Click", [str(nid)])
         subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
                         "--object-path", "/org/freedesktop/Notifications", "--method",
-                        "org.quinar.PruebaAvisos.Click", str(nid)],
+                        f"org.quinar.PruebaAvisos.{method}", *args],
                        env=self.world.env, check=True, capture_output=True, timeout=30)
 
 

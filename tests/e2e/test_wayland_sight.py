@@ -128,8 +128,9 @@ def notification_while_parked(world):
     sent = wait_for(lambda: service.entries(), "the notification sent while parked to reach the desktop")[0]
     expect(sent["summary"] == "BTC/USD", f"what arrived: {sent}")
 
+    # The service asks the compositor for a token for the user's click.
     before = len(visibility(world))
-    service.click(sent["id"])
+    service.click(sent["id"], world.activation_token())
     wait_for(lambda: counts(world, "clic"), "the page to hear the click")
     wait_for(lambda: visibility(world)[before:] == ["visible"],
              f"a click on the notification to bring the window back on screen (it said {visibility(world)}; "

@@ -5,6 +5,8 @@
 
 #include "config.h"
 #include "shell/glib_ptr.h"
+#include "shell/launch_focus.h"
+#include "web_module/permissions/notification_token.h"
 #include "web_module/permissions/permission_bar.h"
 #include "web_module/permissions/permission_rules.h"
 
@@ -80,11 +82,16 @@ gboolean on_query_permission(WebKitWebView*, WebKitPermissionStateQuery* query, 
   return TRUE;
 }
 
-// As a second launch does: out of the dock, shown, and given the focus.
+// As a second launch does: out of the dock, shown, and given the focus,
+// with the click's activation token where the notification service sent one.
 void on_notification_clicked(WebKitNotification*, gpointer window) {
   gtk_window_deiconify(GTK_WINDOW(window));
   gtk_widget_show(GTK_WIDGET(window));
-  gtk_window_present(GTK_WINDOW(window));
+  if (const auto token = take_notification_token(GTK_WINDOW(window))) {
+    shell::present_for_launch(GTK_WINDOW(window), token->c_str(), GDK_CURRENT_TIME);
+  } else {
+    gtk_window_present(GTK_WINDOW(window));
+  }
 }
 
 gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification, gpointer data) {
@@ -118,6 +125,7 @@ GtkWidget* install_site_permissions(WebKitWebContext* context, WebKitWebView* vi
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), self);
   g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query_permission), self);
   g_signal_connect(view, "show-notification", G_CALLBACK(on_show_notification), self);
+  listen_for_notification_tokens(window);
   g_signal_connect_object(context, "initialize-notification-permissions", G_CALLBACK(on_initialize_notifications), view,
                           GConnectFlags(0));
 
