@@ -91,11 +91,17 @@ def parked_and_shown(world, env=None):
 
     park(world, app)
     hidden_at = counts(world, "visibilidad")[-1]
-    # Two counts at least two seconds apart, both while parked.
-    first = wait_for(lambda: next((r for r in counts(world) if r["ticks"] > hidden_at["ticks"]), None),
-                     "the page's counts while parked")
-    last = wait_for(lambda: next((r for r in counts(world) if r["ticks"] >= first["ticks"] + 20), None),
-                    "two seconds of ticks while parked")
+    # A count sent while parked, then three more (a hidden page's timers may
+    # slow to one a second), with ticks in between.
+    at = wait_for(lambda: next((i for i, r in enumerate(counts(world)) if r["ticks"] > hidden_at["ticks"]), None),
+                  "the page's counts while parked")
+
+    def three_more():
+        rows = counts(world)
+        return len(rows) > at + 3 and rows[at + 3]["ticks"] > rows[at]["ticks"] + 1 and rows[at + 3]
+
+    last = wait_for(three_more, "three more counts while parked")
+    first = counts(world)[at]
     expect(first["visibility"] == last["visibility"] == "hidden", f"hidden while parked: {first}, {last}")
     expect(last["drawn"] == first["drawn"], f"nothing drawn while parked: {first} -> {last}")
 
