@@ -95,7 +95,8 @@ class SwayWorld(World):
         """Types into the focused window, as a keyboard plugged in for it.
         The window binds a keyboard only once the seat has one: the keys
         wait half a second for that."""
-        r = subprocess.run(["wtype", "-s", "500", text], env=self.wayland_env(), capture_output=True, text=True, timeout=30)
+        r = subprocess.run(["wtype", "-s", "500", text], env=self.wayland_env(), capture_output=True, text=True,
+                           timeout=30)
         if r.returncode != 0:
             raise Failure(f"wtype {text!r}: {r.stderr}")
 
@@ -192,7 +193,8 @@ class WaylandWire:
                 break
         if name is None:
             raise Failure("the compositor offers no xdg_activation_v1")
-        self.send(registry, 0, struct.pack("<I", name) + self.string("xdg_activation_v1") + struct.pack("<II", 1, activation))
+        bind = struct.pack("<I", name) + self.string("xdg_activation_v1") + struct.pack("<II", 1, activation)
+        self.send(registry, 0, bind)  # wl_registry.bind, version 1
         self.send(activation, 1, struct.pack("<I", token))  # get_activation_token
         self.send(token, 3)  # commit
         for obj, opcode, body in self.events():

@@ -25,7 +25,11 @@ const ctx = document.getElementById("grafico").getContext("2d");
 let ticks = 0, drawn = 0;
 setInterval(() => {
   ticks++;
-  requestAnimationFrame(() => { drawn++; ctx.fillStyle = drawn % 2 ? "#00ff00" : "#00c000"; ctx.fillRect(0, 0, 300, 200); });
+  requestAnimationFrame(() => {
+    drawn++;
+    ctx.fillStyle = drawn % 2 ? "#00ff00" : "#00c000";
+    ctx.fillRect(0, 0, 300, 200);
+  });
 }, 100);
 const count = (kind) => report({ kind, ticks, drawn, visibility: document.visibilityState });
 addEventListener("keydown", (e) => report({ kind: "tecla", key: e.key }));
