@@ -4,7 +4,9 @@ offline by a service worker, and the page's HTML answered after a server's
 think time. With live updates, the page asks the site for a new price several
 times a second and moves the last candle. With a live feed (Feed, for
 bench/live), a stream of the feed's server pushes a price every 100 ms and a
-new candle every 5 s, and the page counts the ticks it received and drew.
+new candle every 5 s, and the page counts the ticks it received and drew,
+and tells the feed's server when it is told it is hidden or visible and when
+it draws again once back on screen.
 
 The library comes from the npm registry at a pinned version, fetched into the
 build folder by fetch_library(); it is never committed.
@@ -103,6 +105,18 @@ function webgl() {
   const info = gl.getExtension("WEBGL_debug_renderer_info");
   return {webgl: true, renderer: info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : gl.getParameter(gl.RENDERER)};
 }
+// What the page sees of its own visibility, told to the feed's server,
+// which notes when each report arrives: when it is told it is hidden or
+// visible, and its first animation frame once visible again.
+let lastFrame = null;
+function sighting(kind, extra) {
+  fetch(FEED.replace(/\/feed$/, "/seen"), {method: "POST", mode: "no-cors", body: JSON.stringify({
+    kind, state: document.visibilityState, ...extra})}).catch(() => {});
+}
+if (FEED) document.addEventListener("visibilitychange", () => {
+  sighting("visibility");
+  if (!document.hidden) requestAnimationFrame(() => sighting("shown"));
+});
 function follow(first) {
   const copy = (rows) => rows.map(b => ({...b}));
   const bars = copy(first);
@@ -126,6 +140,11 @@ function follow(first) {
       requestAnimationFrame(() => {
         live.drawn++;
         if (live.received > seen) live.late++;
+        // The first frame after more than a second without one: drawing
+        // again (back on screen, whether or not the page was told hidden).
+        const now = performance.now();
+        if (lastFrame !== null && now - lastFrame > 1000) sighting("resumed", {gap: Math.round(now - lastFrame)});
+        lastFrame = now;
       });
     }
     if (t.report) report("live", {tag: t.report});
@@ -247,6 +266,9 @@ class Feed:
         self.streams = 0  # streams open now
         self.lock = threading.Lock()
         self.commands = []
+        # The page's reports of what it sees (POST /seen): (time.monotonic()
+        # on arrival, the report), in the order they came.
+        self.sightings = []
         self.server = None
 
     @property
@@ -257,6 +279,12 @@ class Feed:
         """Puts a command (report="tag", freeze="tag", thaw=1, webgl="tag") on the next tick."""
         with self.lock:
             self.commands.append(command)
+
+    def sightings_of(self, kind, since=0.0):
+        """The page's reports of one kind that arrived after `since`
+        (time.monotonic()), as (arrival, report)."""
+        with self.lock:
+            return [(at, r) for at, r in self.sightings if r.get("kind") == kind and at > since]
 
     def tick(self, n):
         """The n-th tick (from 0) of a stream."""
@@ -270,6 +298,21 @@ class Feed:
         class Handler(BaseHTTPRequestHandler):
             def log_message(self, *args):
                 pass
+
+            def do_POST(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+                at = time.monotonic()
+                if self.path == "/seen":
+                    try:
+                        report = json.loads(body)
+                    except ValueError:
+                        report = None
+                    if isinstance(report, dict):
+                        with feed.lock:
+                            feed.sightings.append((at, report))
+                self.send_response(204)
+                self.send_header("Access-Control-Allow-Origin", feed.origin)
+                self.end_headers()
 
             def do_GET(self):
                 if self.path != "/feed":
