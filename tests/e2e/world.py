@@ -289,10 +289,13 @@ class World:
 
     def _tls(self):
         r = self.root
-        run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+        # P-256 keys: made in a few milliseconds, where RSA's took up to a
+        # second of each scenario.
+        key = ("-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes")
+        run("openssl", "req", "-x509", *key, "-days", "2",
             "-subj", "/CN=Quinar test CA", "-keyout", f"{r}/ca.key", "-out", f"{r}/ca.pem",
             "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
-        run("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", f"/CN={self.host}",
+        run("openssl", "req", *key, "-subj", f"/CN={self.host}",
             "-keyout", f"{r}/site.key", "-out", f"{r}/site.csr")
         with open(f"{r}/site.ext", "w") as f:
             f.write(f"subjectAltName=DNS:{self.host}\nextendedKeyUsage=serverAuth\n")
