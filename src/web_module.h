@@ -30,5 +30,11 @@ using FillMainWindowFn = MaybeError (*)(GtkWindow* window, WindowHooks hooks);
 inline constexpr char kFillMainWindowSymbol[] = "quinar_fill_main_window";
 
 inline constexpr char kWebModuleName[] = "quinar-web.so";
+// Where an installed program finds the module: this folder of the prefix the
+// program is in (bin/'s parent). A folder of the package's own that the
+// dynamic linker never searches, one level below lib/quinar/ so that package
+// tools take it for no library folder (such as lib/<multiarch triplet>/) and
+// run no ldconfig for it. packaging/CMakeLists.txt installs the module here.
+inline constexpr char kWebModuleInstallDir[] = "lib/quinar/modules";
 
 }  // namespace quinar

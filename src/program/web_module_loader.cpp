@@ -39,7 +39,8 @@ Result<Loaded> load() {
   // loader's.
   // Lazy binding: binding every symbol of the web engine's libraries up
   // front costs time for symbols the program never calls (the module is
-  // linked with --no-undefined, so nothing is left to fail later).
+  // linked with --no-undefined, so nothing is left to fail later). The
+  // module's own references, linked with -z now, are bound as it loads.
   GModule* module = g_module_open(path.c_str(), GModuleFlags(G_MODULE_BIND_LAZY | G_MODULE_BIND_LOCAL));
   if (!module) return Result<Loaded>::failure(std::string("cannot load the web module: ") + g_module_error());
   // The module stays loaded until the process ends.
@@ -58,7 +59,7 @@ Result<Loaded> load() {
 std::string web_module_path(const std::string& program_dir, bool (*exists)(const std::string&)) {
   const std::string beside = program_dir + "/" + kWebModuleName;
   if (exists(beside)) return beside;
-  return program_dir + "/../lib/quinar/" + kWebModuleName;
+  return program_dir + "/../" + kWebModuleInstallDir + "/" + kWebModuleName;
 }
 
 void load_web_module(WebModuleLoaded loaded) {

@@ -19,7 +19,8 @@ using WebModuleLoaded = std::function<void(Result<FillMainWindowFn> entry)>;
 void load_web_module(WebModuleLoaded loaded);
 
 // Where the module lives: beside the program (the build tree), else in
-// ../lib/quinar/ (an installed program).
+// kWebModuleInstallDir of the prefix, ../lib/quinar/modules/ from the
+// program's folder (an installed program).
 std::string web_module_path(const std::string& program_dir, bool (*exists)(const std::string&));
 
 }  // namespace quinar
