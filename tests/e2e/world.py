@@ -318,8 +318,10 @@ class World:
         run("mount", "-t", "tmpfs", "-o", "mode=1777", "quinar-x11", "/tmp/.X11-unix")
         self.mounts.append("/tmp/.X11-unix")
         read_fd, write_fd = os.pipe()
-        self._spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-                    pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.xvfb_log = os.path.join(self.root, "xvfb.log")
+        with open(self.xvfb_log, "wb") as log:
+            self.xvfb = self._spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten",
+                                     "tcp"], pass_fds=(write_fd,), stdout=log, stderr=log)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
             number = f.readline().strip()
@@ -371,8 +373,10 @@ class World:
                                   f"its output:\n{log.read()}") from None
             if managed():
                 return
-        with open(log_path, errors="replace") as log:
-            raise Failure(f"openbox ended twice without managing the display; its output:\n{log.read()}")
+        with open(log_path, errors="replace") as log, open(self.xvfb_log, errors="replace") as xvfb:
+            state = "running" if self.xvfb.poll() is None else f"ended with {self.xvfb.returncode}"
+            raise Failure(f"openbox ended twice without managing the display {self.display}; its output:\n{log.read()}"
+                          f"Xvfb ({state}) said:\n{xvfb.read()[-2000:]}")
 
     @staticmethod
     def _has_spanish():
