@@ -317,6 +317,11 @@ class World:
         os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
         run("mount", "-t", "tmpfs", "-o", "mode=1777", "quinar-x11", "/tmp/.X11-unix")
         self.mounts.append("/tmp/.X11-unix")
+        # Xvfb compiles its keymap into /var/lib/xkb/server-<display>.xkm and
+        # reads it back; every world's display is :0, so two worlds starting
+        # together would take each other's file. Each world keeps its own.
+        os.makedirs(f"{self.root}/xkb", exist_ok=True)
+        self._bind(f"{self.root}/xkb", "/var/lib/xkb")
         read_fd, write_fd = os.pipe()
         self.xvfb_log = os.path.join(self.root, "xvfb.log")
         with open(self.xvfb_log, "wb") as log:
