@@ -15,11 +15,15 @@ using Json = nlohmann::json;
 
 // The ten members in field order: the written order, and the array form's.
 // Exactly one of the member pointers is set.
+using U32Member = std::uint32_t WindowRecord::*;
+using I32Member = std::int32_t WindowRecord::*;
+using FlagMember = bool WindowRecord::*;
+
 struct Field {
   std::string_view name;
-  std::uint32_t WindowRecord::*u32 = nullptr;
-  std::int32_t WindowRecord::*i32 = nullptr;
-  bool WindowRecord::*flag = nullptr;
+  U32Member u32 = nullptr;
+  I32Member i32 = nullptr;
+  FlagMember flag = nullptr;
 };
 
 constexpr std::array<Field, 10> kFields{{

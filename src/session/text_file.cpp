@@ -91,7 +91,7 @@ std::optional<std::string> read_whole_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   FileDescriptor owner(fd);
-  struct stat info {};
+  struct stat info = {};
   // Only a regular file: a FIFO, a device or a socket may never end.
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   std::string text;

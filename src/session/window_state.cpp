@@ -170,10 +170,11 @@ MaybeError WindowStates::record_current(const std::string& label, WindowOps& win
     record.x = position->x;
     record.y = position->y;
   }
+  using FlagMember = bool WindowRecord::*;
   struct Reading {
     std::uint32_t flag;
     Result<bool> (WindowOps::*query)();
-    bool WindowRecord::*field;
+    FlagMember field;
   };
   for (const Reading& r : {Reading{kMaximized, &WindowOps::is_maximized, &WindowRecord::maximized},
                            Reading{kVisible, &WindowOps::is_visible, &WindowRecord::visible},

@@ -33,7 +33,7 @@ void ExitSignals::stop() {
   }
   // GLib gives a signal back to its default action only once the last source
   // for it is finalised, which for the one being dispatched comes later.
-  struct sigaction fallback {};
+  struct sigaction fallback = {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
   for (const int signal : kSignals) sigaction(signal, &fallback, nullptr);

@@ -307,7 +307,7 @@ TEST_P(SaveMode, NewFileHas0666LessTheUmask) {
   const auto result = states.save(config().string(), no_window);
   umask(saved);
   ASSERT_EQ(result, std::nullopt);
-  struct stat info {};
+  struct stat info = {};
   ASSERT_EQ(stat(file().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0666 & ~GetParam());
   ASSERT_EQ(stat(config().c_str(), &info), 0);

@@ -14,7 +14,7 @@ namespace quinar::shell {
 namespace {
 
 bool has_default_action(int signal) {
-  struct sigaction current {};
+  struct sigaction current = {};
   sigaction(signal, nullptr, &current);
   return current.sa_handler == SIG_DFL;
 }

@@ -35,7 +35,7 @@ std::string join(const std::string& folder, const std::string& name) {
 }
 
 std::uint64_t free_bytes(const std::string& folder) {
-  struct statvfs fs {};
+  struct statvfs fs = {};
   if (statvfs(folder.c_str(), &fs) != 0) return UINT64_MAX;
   return std::uint64_t(fs.f_bavail) * fs.f_frsize;
 }
@@ -65,7 +65,7 @@ bool move_without_replacing(const std::string& from, const std::string& to) {
 }  // namespace
 
 Result<std::string> reserve_temporary(const std::string& folder, std::uint64_t expected_bytes) {
-  struct stat st {};
+  struct stat st = {};
   if (stat(folder.c_str(), &st) != 0) {
     if (g_mkdir_with_parents(folder.c_str(), 0777) != 0) return failure<std::string>(Failure::kFolderMissing);
   } else if (!S_ISDIR(st.st_mode)) {
@@ -97,7 +97,7 @@ Result<std::string> reserve_temporary(const std::string& folder, std::uint64_t e
 
 Result<std::string> give_final_name(const std::string& temporary, const std::string& folder, const std::string& name,
                                     unsigned& next_number) {
-  struct stat st {};
+  struct stat st = {};
   // Only a plain file of ours gets a name; never anything executable.
   if (lstat(temporary.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     discard(temporary);
@@ -131,7 +131,7 @@ void discard(const std::string& temporary) {
 }
 
 std::string reason_after_failure(const std::string& folder, std::uint64_t expected_bytes) {
-  struct stat st {};
+  struct stat st = {};
   if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::string(failure_text(Failure::kFolderMissing));
   if (access(folder.c_str(), W_OK) != 0) return std::string(failure_text(failure_of_errno(errno)));
   // The engine removed what it wrote: a full disk shows as less room than

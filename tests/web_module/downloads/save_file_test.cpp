@@ -66,7 +66,7 @@ TEST_F(SaveFile, ReservesAHiddenEmptyFileInAFolderItMakes) {
   EXPECT_EQ(path.parent_path(), fs::path(folder()) / "nueva");
   EXPECT_TRUE(path.filename().string().starts_with(".quinar-")) << path;
   EXPECT_EQ(fs::file_size(path), 0u) << "the room check leaves nothing allocated";
-  struct stat st {};
+  struct stat st = {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u) << "0666 less the umask, never executable";
 }
@@ -120,7 +120,7 @@ TEST_F(SaveFile, NothingSavedIsExecutable) {
   unsigned next = 0;
   auto named = give_final_name(temporary, folder(), "script.sh", next);
   ASSERT_TRUE(named.ok()) << named.error();
-  struct stat st {};
+  struct stat st = {};
   ASSERT_EQ(stat(named.value().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0111, 0u);
 }
