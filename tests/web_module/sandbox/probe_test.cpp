@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -35,7 +36,10 @@ class RuntimeFolder : public ::testing::Environment {
     dir_ = pattern;
     g_setenv("XDG_RUNTIME_DIR", dir_.c_str(), TRUE);
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
 
  private:
   std::string dir_;
@@ -81,7 +85,8 @@ class SandboxProbe : public ::testing::Test {
   void TearDown() override {
     // No helper of one test may still run into the next.
     EXPECT_TRUE(children_left().empty()) << "helpers still running";
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
 
   // An executable script standing in for bubblewrap or the D-Bus proxy.
