@@ -325,8 +325,11 @@ class World:
         read_fd, write_fd = os.pipe()
         self.xvfb_log = os.path.join(self.root, "xvfb.log")
         with open(self.xvfb_log, "wb") as log:
+            # -noreset: an X server resets when its last client leaves, and
+            # refuses clients meanwhile; a check of the display (xprop) that
+            # ends just before openbox connects would leave openbox no display.
             self.xvfb = self._spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten",
-                                     "tcp"], pass_fds=(write_fd,), stdout=log, stderr=log)
+                                     "tcp", "-noreset"], pass_fds=(write_fd,), stdout=log, stderr=log)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
             number = f.readline().strip()
@@ -366,19 +369,6 @@ class World:
             return subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
                                   capture_output=True, text=True).stdout.find("window id") >= 0
 
-        def answers():
-            return subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0
-
-        # openbox gives up at once on a display that does not answer, as
-        # happened with two worlds starting side by side: it starts only once
-        # the display answers, and a display that never does says why.
-        try:
-            wait_for(answers, f"Xvfb's display {self.display} to answer")
-        except Failure:
-            said = subprocess.run(["xdpyinfo"], env=self.env, capture_output=True, text=True).stderr
-            with open(self.xvfb_log, errors="replace") as xvfb:
-                raise Failure(f"Xvfb's display {self.display} did not answer within {WAIT:.0f}s: {said}"
-                              f"Xvfb said:\n{xvfb.read()[-2000:]}") from None
         for attempt in (1, 2):
             with open(log_path, "ab") as log:
                 wm = self._spawn(["openbox", "--sm-disable"], env=self.env, stdout=log, stderr=log)
