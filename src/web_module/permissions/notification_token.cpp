@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <chrono>
+#include <string>
 #include <utility>
 
 #include "shell/glib_ptr.h"
@@ -63,6 +64,12 @@ void on_bus(GObject*, GAsyncResult* result, gpointer window) {
 }  // namespace
 
 void listen_for_notification_tokens(GtkWindow* window) {
+  // No usable bus (its address removed as stale, none in the runtime
+  // folder): GLib would start a bus of its own with dbus-launch. No tokens.
+  if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) {
+    const std::string runtime_bus = std::string(g_get_user_runtime_dir()) + "/bus";
+    if (!g_file_test(runtime_bus.c_str(), G_FILE_TEST_EXISTS)) return;
+  }
   auto* self = new Listener;
   g_object_set_data_full(G_OBJECT(window), kDataKey, self, [](gpointer p) { delete static_cast<Listener*>(p); });
   // The connection is the one WebKit hears the click on, so the token comes
