@@ -10,7 +10,7 @@ import os
 
 from sway import SwayWorld
 from test_notifications import Service
-from world import expect, main, wait_for
+from world import expect, expect_clean_exit, main, wait_for
 
 # A tick every 100 ms, each drawn in the next animation frame, as a live
 # chart does; the page reports its counts twice a second (a hidden page's
@@ -115,9 +115,7 @@ def parked_and_shown(world, env=None):
              f"the page to be told it is visible once shown (it said {visibility(world)})")
     drawing(world, "once shown again")
     expect_keyboard(world, "once shown again")
-    code = app.close()
-    expect(code == 0, f"closing the window should exit 0, got {code}\n{app.stderr()}")
-    expect(not app.criticals(), "critical warnings on stderr:\n" + "\n".join(app.criticals()))
+    expect_clean_exit(app)
 
 
 def parked_and_shown_composited(world):

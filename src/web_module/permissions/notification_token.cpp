@@ -64,6 +64,7 @@ void on_bus(GObject*, GAsyncResult* result, gpointer window) {
 }  // namespace
 
 void listen_for_notification_tokens(GtkWindow* window) {
+  if (g_object_get_data(G_OBJECT(window), kDataKey)) return;
   // No usable bus (its address removed as stale, none in the runtime
   // folder): GLib would start a bus of its own with dbus-launch. No tokens.
   if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) {

@@ -12,7 +12,7 @@
 namespace quinar::web::permissions {
 
 // Listens on the session bus, when there is one, for as long as the window
-// lives.
+// lives; once, however often it is called.
 void listen_for_notification_tokens(GtkWindow* window);
 
 // The token of the click being reported now, once; none when the service

@@ -98,6 +98,8 @@ gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification, 
   auto* self = static_cast<SitePermissions*>(data);
   // The handler goes with whichever of the two is finalised first.
   g_signal_connect_object(notification, "clicked", G_CALLBACK(on_notification_clicked), self->window, GConnectFlags(0));
+  // Only a notification shown can be clicked: start-up does none of this.
+  listen_for_notification_tokens(self->window);
   return FALSE;  // WebKit delivers it to the desktop's notification service
 }
 
@@ -125,7 +127,6 @@ GtkWidget* install_site_permissions(WebKitWebContext* context, WebKitWebView* vi
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), self);
   g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query_permission), self);
   g_signal_connect(view, "show-notification", G_CALLBACK(on_show_notification), self);
-  listen_for_notification_tokens(window);
   g_signal_connect_object(context, "initialize-notification-permissions", G_CALLBACK(on_initialize_notifications), view,
                           GConnectFlags(0));
 
