@@ -22,6 +22,7 @@ import tarfile
 import tempfile
 import threading
 import time
+import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 LIBRARY = "lightweight-charts"
@@ -52,6 +53,12 @@ html, body { margin: 0; background: #0d1117; height: 100%; }
 <script>
 const LIVE = __LIVE__;
 const FEED = __FEED__;
+// Which program shows the page, when two follow the same feed: the
+// address's fragment ("#floor"), else "quinar". Each load of the page has
+// an instance of its own; the first load's time stays in the site's storage.
+const WHO = location.hash.slice(1) || "quinar";
+const INSTANCE = Math.random().toString(36).slice(2);
+if (!localStorage.getItem("born")) localStorage.setItem("born", String(Date.now()));
 if ("serviceWorker" in navigator) navigator.serviceWorker.register("/app/sw.js", {scope: "/app/"}).catch(() => {});
 const chart = LightweightCharts.createChart(document.getElementById("chart"), {
   autoSize: true, layout: {background: {color: "#0d1117"}, textColor: "#c9d1d9"},
@@ -88,7 +95,8 @@ const live = {received: 0, drawn: 0, late: 0};
 let frozen = false;
 function report(kind, extra) {
   return fetch("/app/report", {method: "POST", body: JSON.stringify({
-    kind, ...live, hidden: document.hidden, ...extra})}).catch(() => {});
+    kind, ...live, hidden: document.hidden, who: WHO, instance: INSTANCE, born: localStorage.getItem("born"),
+    title: document.title, width: innerWidth, ...extra})}).catch(() => {});
 }
 // The WebGL probe: a small WebGL canvas on the page, cleared to a colour
 // the page has nowhere else, for the screenshot to find (WEBGL_COLOUR and
@@ -111,7 +119,7 @@ function webgl() {
 let lastFrame = null;
 function sighting(kind, extra) {
   fetch(FEED.replace(/\/feed$/, "/seen"), {method: "POST", mode: "no-cors", body: JSON.stringify({
-    kind, state: document.visibilityState, ...extra})}).catch(() => {});
+    kind, state: document.visibilityState, who: WHO, ...extra})}).catch(() => {});
 }
 if (FEED) document.addEventListener("visibilitychange", () => {
   sighting("visibility");
@@ -120,7 +128,7 @@ if (FEED) document.addEventListener("visibilitychange", () => {
 function follow(first) {
   const copy = (rows) => rows.map(b => ({...b}));
   const bars = copy(first);
-  const source = new EventSource(FEED);
+  const source = new EventSource(FEED + "?who=" + encodeURIComponent(WHO));
   source.onmessage = (e) => {
     const t = JSON.parse(e.data);
     if (t.price !== undefined) {
@@ -160,6 +168,17 @@ function follow(first) {
       chart.priceScale("right").applyOptions({autoScale: true});
       // Two frames: the chart has drawn what it was given.
       requestAnimationFrame(() => requestAnimationFrame(() => report("frozen", {tag: t.freeze})));
+    }
+    if (t.download) {
+      // As chart libraries export: a link made for the purpose, clicked by script.
+      const url = URL.createObjectURL(new Blob([`time,close\n${t.time},${t.price}\n`], {type: "text/csv"}));
+      const a = document.createElement("a");
+      a.href = url;
+      a.download = t.download;
+      document.body.append(a);
+      a.click();
+      a.remove();
+      setTimeout(() => URL.revokeObjectURL(url), 10000);
     }
     if (t.thaw) {
       frozen = false;
@@ -256,29 +275,51 @@ class Feed:
     candle every TICKS_PER_CANDLE prices. The prices follow the tick's number
     alone. Commands for the page (send()) ride on the next tick.
 
-    `sent` counts the ticks written to every stream so far."""
+    Each stream counts its ticks from its own start, unless shared_clock:
+    then every stream sends the feed's current tick, counted from the feed's
+    start, and a stream that fell behind (its page or the feed stopped for a
+    while) skips to the current tick rather than sending the missed ones, as
+    a market's feed does after an outage. pause() holds every stream until
+    resume(), as a server that is stopped.
 
-    def __init__(self, host, certfile, keyfile, origin, last_time, port=FEED_PORT):
+    A page says which program shows it (`?who=` on the stream's address);
+    `sent` counts the ticks written to every stream so far, `sent_by[who]`
+    to that program's."""
+
+    def __init__(self, host, certfile, keyfile, origin, last_time, port=FEED_PORT, shared_clock=False):
         self.host, self.port, self.origin = host, port, origin
         self.certfile, self.keyfile = certfile, keyfile
         self.last_time = last_time  # the time of the first data's last candle
+        self.shared_clock = shared_clock
+        self.epoch = time.monotonic()
         self.sent = 0
+        self.sent_by = {}
         self.streams = 0  # streams open now
         self.lock = threading.Lock()
-        self.commands = []
+        self.commands = []  # (who or None for the first stream to take it, command)
         # The page's reports of what it sees (POST /seen): (time.monotonic()
         # on arrival, the report), in the order they came.
         self.sightings = []
         self.server = None
+        self.running = threading.Event()
+        self.running.set()
 
     @property
     def url(self):
         return f"https://{self.host}:{self.port}/feed"
 
-    def send(self, **command):
-        """Puts a command (report="tag", freeze="tag", thaw=1, webgl="tag") on the next tick."""
+    def send(self, who=None, **command):
+        """Puts a command (report="tag", freeze="tag", thaw=1, webgl="tag",
+        download="name") on the next tick of `who`'s stream, or of the first
+        stream to send one when who is None."""
         with self.lock:
-            self.commands.append(command)
+            self.commands.append((who, command))
+
+    def pause(self):
+        self.running.clear()
+
+    def resume(self):
+        self.running.set()
 
     def sightings_of(self, kind, since=0.0):
         """The page's reports of one kind that arrived after `since`
@@ -315,9 +356,11 @@ class Feed:
                 self.end_headers()
 
             def do_GET(self):
-                if self.path != "/feed":
+                path, _, query = self.path.partition("?")
+                if path != "/feed":
                     self.send_error(404)
                     return
+                who = urllib.parse.parse_qs(query).get("who", ["quinar"])[0]
                 self.send_response(200)
                 self.send_header("Content-Type", "text/event-stream")
                 self.send_header("Cache-Control", "no-store")
@@ -326,7 +369,7 @@ class Feed:
                 with feed.lock:
                     feed.streams += 1
                 try:
-                    feed._stream(self.wfile)
+                    feed._stream(self.wfile, who, self.server)
                 except (OSError, ssl.SSLError):
                     pass  # the page went away
                 finally:
@@ -341,35 +384,51 @@ class Feed:
         self.server.daemon_threads = True
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
-    def _stream(self, out):
-        started, n = time.monotonic(), 0
-        while self.server:
+    def _now_tick(self):
+        return int((time.monotonic() - self.epoch) / FEED_INTERVAL)
+
+    def _stream(self, out, who, server):
+        """Writes ticks until the server that took the stream stops."""
+        started = time.monotonic()
+        n = self._now_tick() if self.shared_clock else 0
+        while self.server is server:
+            if not self.running.is_set():
+                self.running.wait()
+                continue
             with self.lock:
+                if self.shared_clock:
+                    n = max(n, self._now_tick())
                 message = dict(self.tick(n))
-                for command in self.commands:
-                    message.update(command)
-                self.commands.clear()
+                # One command of each kind a tick: two reports asked at once
+                # would share one message and lose a tag.
+                for entry in [c for c in self.commands if c[0] in (None, who)]:
+                    if not message.keys() & entry[1].keys():
+                        message.update(entry[1])
+                        self.commands.remove(entry)
                 self.sent += 1
+                self.sent_by[who] = self.sent_by.get(who, 0) + 1
             out.write(f"data: {json.dumps(message)}\n\n".encode())
             out.flush()
             n += 1
             # On a steady clock: a late tick is not followed by a late series.
-            wait = started + n * FEED_INTERVAL - time.monotonic()
+            due = (self.epoch if self.shared_clock else started) + n * FEED_INTERVAL
+            wait = due - time.monotonic()
             if wait > 0:
                 time.sleep(wait)
 
     def stop(self):
+        """Stops the server: its streams end, cut, and new ones are refused."""
         if self.server:
             server, self.server = self.server, None
             server.shutdown()
             server.server_close()
 
 
-def install_feed(site, library):
+def install_feed(site, library, shared_clock=False):
     """The chart page of FEED_CANDLES candles following a live feed; starts the
     feed and returns it (stop it with its stop())."""
     last = json.loads(candles("", f"count={FEED_CANDLES}"))[-1]["time"]
-    feed = Feed(site.host, site.certfile, site.keyfile, f"https://{site.host}", last)
+    feed = Feed(site.host, site.certfile, site.keyfile, f"https://{site.host}", last, shared_clock=shared_clock)
     feed.start()
     install(site, library, feed=feed.url, count=FEED_CANDLES)
     return feed
