@@ -23,10 +23,25 @@ GtkWidget* label(const std::string& text, GtkStyleProvider* style, const char* c
   return widget;
 }
 
+// The window's former content, out of the window, until the window goes.
+struct Kept {
+  glib::Ref<GtkWidget> content;
+  ~Kept() { gtk_widget_destroy(content.get()); }
+};
+
 }  // namespace
 
 void show_failure(GtkWindow* window, const Message& message) {
-  if (GtkWidget* content = gtk_bin_get_child(GTK_BIN(window))) gtk_widget_destroy(content);
+  if (GtkWidget* content = gtk_bin_get_child(GTK_BIN(window))) {
+    // Taken out, not destroyed: the accessibility bridge holds the events
+    // of the program's first moments, about these widgets, until the
+    // desktop's registry answers, and reads their objects then. Destroyed
+    // now, they would be gone by then (critical warnings, and a tree that
+    // still shows the page). They go with the window.
+    g_object_set_data_full(G_OBJECT(window), "quinar-replaced-content", new Kept{glib::Ref<GtkWidget>::ref(content)},
+                           [](gpointer p) { delete static_cast<Kept*>(p); });
+    gtk_container_remove(GTK_CONTAINER(window), content);
+  }
 
   auto style = glib::adopt(gtk_css_provider_new());
   gtk_css_provider_load_from_data(style.get(), kStyle, -1, nullptr);
