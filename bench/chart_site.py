@@ -294,6 +294,7 @@ class Feed:
         self.epoch = time.monotonic()
         self.sent = 0
         self.sent_by = {}
+        self.sent_at = {}  # a report's tag -> sent_by[who] when its question was sent
         self.streams = 0  # streams open now
         self.lock = threading.Lock()
         self.commands = []  # (who or None for the first stream to take it, command)
@@ -407,6 +408,11 @@ class Feed:
                         self.commands.remove(entry)
                 self.sent += 1
                 self.sent_by[who] = self.sent_by.get(who, 0) + 1
+                if "report" in message:
+                    # The ticks sent to this program up to the one that asks
+                    # for the report: what its count of ticks received is
+                    # measured against, however late the report comes.
+                    self.sent_at[message["report"]] = self.sent_by[who]
             out.write(f"data: {json.dumps(message)}\n\n".encode())
             out.flush()
             n += 1

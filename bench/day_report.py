@@ -204,10 +204,18 @@ def section(results, svg_name):
                                 f"({growth[w]:.3f}x)" for w in ("quinar", "floor"))
                    + f" | {verdict(growth['quinar'] <= PSS_LIMIT and growth['quinar'] <= max(growth['floor'], 1.0))} |")
         for key, what in (("fds", "descriptors"), ("threads", "threads"), ("procs", "processes")):
+            cells = []
+            for who in ("quinar", "floor"):
+                a, b = first["programs"][who][key], last["programs"][who][key]
+                m = marks(results, who)
+                clean = [r["programs"][who][key] for r in rows if r["minute"] >= ref and not m[r["minute"]]]
+                cells.append(f"{a} → {b}" + (f" (clean minutes {min(clean)}-{max(clean)})" if clean else ""))
             a, b = first["programs"]["quinar"][key], last["programs"]["quinar"][key]
-            fa, fb = first["programs"]["floor"][key], last["programs"]["floor"][key]
-            out.append(f"| {what} of the tree, minute {ref} → end (flat: within {SLACK[key]}) | {a} → {b} | "
-                       f"{fa} → {fb} | {verdict(b - a <= SLACK[key])} |")
+            out.append(f"| {what} of the tree, minute {ref} → end (flat: within {SLACK[key]}) | {cells[0]} | "
+                       f"{cells[1]} | {verdict(b - a <= SLACK[key])} |")
+    zombies = {w: max((r["programs"][w]["zombies"] for r in rows), default=0) for w in ("quinar", "floor")}
+    out.append(f"| unreaped children, most at any minute | {zombies['quinar']} | {zombies['floor']} | "
+               f"{verdict(zombies['quinar'] == 0)} |")
     ratio = {w: ticks_ratio(results, w) for w in ("quinar", "floor")}
     out.append(f"| ticks drawn per tick sent, minutes without a fault (≥ {TICKS_LIMIT}) | "
                + " | ".join(f"{r:.3f} over {n} min" if r is not None else "-" for r, n in ratio.values())
