@@ -203,6 +203,19 @@ def section(results, svg_name):
                    + " | ".join(f"{mib(first['programs'][w]['pss']):.0f} → {mib(last['programs'][w]['pss']):.0f} MiB "
                                 f"({growth[w]:.3f}x)" for w in ("quinar", "floor"))
                    + f" | {verdict(growth['quinar'] <= PSS_LIMIT and growth['quinar'] <= max(growth['floor'], 1.0))} |")
+        # The page's own memory grows until it is loaded again (a fault that
+        # ends its web process): the stretch from minute 10 to the last
+        # minute before Quinar's page was loaded again, as a rate.
+        reloads = sorted(f["at"] for f in results["faults"] if f["back"].get("quinar", {}).get("reloaded"))
+        until = next((t for t in reloads if t > first["t"]), float("inf"))
+        upto = [r for r in rows if first["t"] <= r["t"] < until][-1]
+        if upto is not first:
+            hours = (upto["t"] - first["t"]) / 3600
+            out.append(f"| PSS, minute {ref} → minute {upto['minute']} (the last before Quinar's page was loaded "
+                       "again), MiB an hour | "
+                       + " | ".join(f"{mib(first['programs'][w]['pss']):.0f} → {mib(upto['programs'][w]['pss']):.0f} "
+                                    f"({(mib(upto['programs'][w]['pss']) - mib(first['programs'][w]['pss'])) / hours:+.0f})"
+                                    for w in ("quinar", "floor")) + " | noted |")
         for key, what in (("fds", "descriptors"), ("threads", "threads"), ("procs", "processes")):
             cells = []
             for who in ("quinar", "floor"):
