@@ -25,6 +25,15 @@ def mib(kib):
     return kib / 1024
 
 
+def full_minutes(results):
+    """The minute rows, without a last one read moments after the one
+    before it (a run's closing reading, in runs made before it stopped)."""
+    rows = results["minute_rows"]
+    if len(rows) > 1 and rows[-1]["t"] - rows[-2]["t"] < 30:
+        rows = rows[:-1]
+    return rows
+
+
 def reference_minute(results):
     """Minute 10 of an hour, scaled for a shorter run."""
     return max(1, round(10 * results["minutes"] / 60))
@@ -44,7 +53,7 @@ def spans(results, who):
 
 def marks(results, who):
     """Each minute's mark for `who`: "" (clean), "fault" or "hidden"."""
-    rows, out, start = results["minute_rows"], {}, 0.0
+    rows, out, start = full_minutes(results), {}, 0.0
     for row in rows:
         end = row["t"]
         mark = ""
@@ -60,7 +69,7 @@ def ticks_ratio(results, who):
     """Ticks drawn per tick sent over the clean minutes, and how many minutes."""
     m = marks(results, who)
     drawn = sent = n = 0
-    for row in results["minute_rows"]:
+    for row in full_minutes(results):
         t = row["programs"][who]["ticks"]
         if m[row["minute"]] or not t or not t["sent"]:
             continue
@@ -71,18 +80,18 @@ def ticks_ratio(results, who):
 def cpu_by_mark(results, who):
     m = marks(results, who)
     out = {}
-    for row in results["minute_rows"]:
+    for row in full_minutes(results):
         out.setdefault(m[row["minute"]] or "visible", []).append(row["programs"][who]["cpu"])
     return {k: statistics.median(v) for k, v in out.items()}
 
 
 def at_minute(results, minute):
-    return next((r for r in results["minute_rows"] if r["minute"] == minute), None)
+    return next((r for r in full_minutes(results) if r["minute"] == minute), None)
 
 
 def plot(results):
     """PSS of each tree per minute, the faults marked: an SVG."""
-    rows = results["minute_rows"]
+    rows = full_minutes(results)
     if not rows:
         return "<svg xmlns='http://www.w3.org/2000/svg'/>"
     w, h, left, right, top, bottom = 900, 360, 60, 20, 30, 40
@@ -108,11 +117,11 @@ def plot(results):
         parts.append(f"<text x='{x(minute * 60):.0f}' y='{h - bottom + 16}' text-anchor='middle'>{minute}</text>")
     parts.append(f"<text x='{w / 2}' y='{h - 6}' text-anchor='middle'>minutes</text>"
                  f"<text x='12' y='{top - 10}'>PSS of each tree, MiB</text>")
-    for f in results["faults"]:
+    for k, f in enumerate(results["faults"]):
         parts.append(f"<line x1='{x(f['at']):.0f}' y1='{top}' x2='{x(f['at']):.0f}' y2='{h - bottom}' "
                      f"stroke='#999' stroke-dasharray='3,3'/>"
-                     f"<text x='{x(f['at']) + 2:.0f}' y='{top + 10}' fill='#555' font-size='9' "
-                     f"transform='rotate(90 {x(f['at']) + 2:.0f} {top + 10})'>{f['kind']}</text>")
+                     f"<text x='{x(f['at']) + 2:.0f}' y='{top + 10 + 11 * (k % 2)}' fill='#555' "
+                     f"font-size='9'>{f['kind']}</text>")
     for name, colour in (("quinar", "#1f77b4"), ("floor", "#d62728")):
         points = " ".join(f"{x(r['t']):.1f},{y(mib(r['programs'][name]['pss'])):.1f}" for r in rows)
         parts.append(f"<polyline fill='none' stroke='{colour}' stroke-width='2' points='{points}'/>")
@@ -159,7 +168,7 @@ def verdict(ok):
 
 def section(results, svg_name):
     ref = reference_minute(results)
-    rows = results["minute_rows"]
+    rows = full_minutes(results)
     first, last = at_minute(results, ref), rows[-1] if rows else None
     out = [HEADINGS[results["session"]], "",
            f"{results['date']}, {results['minutes']:g} minutes, {results['machine']}; load average "
@@ -203,6 +212,11 @@ def section(results, svg_name):
                    + " | ".join(f"{mib(first['programs'][w]['pss']):.0f} → {mib(last['programs'][w]['pss']):.0f} MiB "
                                 f"({growth[w]:.3f}x)" for w in ("quinar", "floor"))
                    + f" | {verdict(growth['quinar'] <= PSS_LIMIT and growth['quinar'] <= max(growth['floor'], 1.0))} |")
+        if "anon" in first["programs"]["quinar"]:
+            out.append(f"| its anonymous part, which other programs on the machine leave alone | "
+                       + " | ".join(f"{mib(first['programs'][w]['anon']):.0f} → {mib(last['programs'][w]['anon']):.0f} "
+                                    f"MiB ({last['programs'][w]['anon'] / first['programs'][w]['anon']:.3f}x)"
+                                    for w in ("quinar", "floor")) + " | noted |")
         # The page's own memory grows until it is loaded again (a fault that
         # ends its web process): the stretch from minute 10 to the last
         # minute before Quinar's page was loaded again, as a rate.
