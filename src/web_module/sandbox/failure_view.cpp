@@ -33,11 +33,11 @@ struct Kept {
 
 void show_failure(GtkWindow* window, const Message& message) {
   if (GtkWidget* content = gtk_bin_get_child(GTK_BIN(window))) {
-    // Taken out, not destroyed: the accessibility bridge holds the events
-    // of the program's first moments, about these widgets, until the
-    // desktop's registry answers, and reads their objects then. Destroyed
-    // now, they would be gone by then (critical warnings, and a tree that
-    // still shows the page). They go with the window.
+    // Taken out, not destroyed: the accessibility bridge queues widgets
+    // just added to the window and reads them when the loop is next idle,
+    // and this can run before that, in the same turn as the page was added.
+    // Destroyed now, they would be read gone (critical warnings, and a tree
+    // that still shows the page). They go with the window.
     g_object_set_data_full(G_OBJECT(window), "quinar-replaced-content", new Kept{glib::Ref<GtkWidget>::ref(content)},
                            [](gpointer p) { delete static_cast<Kept*>(p); });
     gtk_container_remove(GTK_CONTAINER(window), content);
