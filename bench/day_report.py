@@ -225,10 +225,11 @@ def section(results, svg_name):
         upto = [r for r in rows if first["t"] <= r["t"] < until][-1]
         if upto is not first:
             hours = (upto["t"] - first["t"]) / 3600
-            out.append(f"| PSS, minute {ref} → minute {upto['minute']} (the last before Quinar's page was loaded "
-                       "again), MiB an hour | "
-                       + " | ".join(f"{mib(first['programs'][w]['pss']):.0f} → {mib(upto['programs'][w]['pss']):.0f} "
-                                    f"({(mib(upto['programs'][w]['pss']) - mib(first['programs'][w]['pss'])) / hours:+.0f})"
+            key = "anon" if "anon" in first["programs"]["quinar"] else "pss"
+            out.append(f"| {'anonymous PSS' if key == 'anon' else 'PSS'}, minute {ref} → minute {upto['minute']} "
+                       "(the last before Quinar's page was loaded again), MiB an hour | "
+                       + " | ".join(f"{mib(first['programs'][w][key]):.0f} → {mib(upto['programs'][w][key]):.0f} "
+                                    f"({(mib(upto['programs'][w][key]) - mib(first['programs'][w][key])) / hours:+.0f})"
                                     for w in ("quinar", "floor")) + " | noted |")
         for key, what in (("fds", "descriptors"), ("threads", "threads"), ("procs", "processes")):
             cells = []
@@ -263,18 +264,21 @@ def section(results, svg_name):
     # Minute by minute.
     mq, mf = marks(results, "quinar"), marks(results, "floor")
     out += ["<details><summary>Minute by minute</summary>", "",
-            "| min | mark (Quinar / floor) | Quinar PSS MiB | fds | threads | procs | CPU % | drawn/sent | "
-            "floor PSS MiB | CPU % | drawn/sent | compositor CPU % |",
+            "| min | mark (Quinar / floor) | Quinar PSS MiB (anonymous) | fds | threads | procs | CPU % | drawn/sent | "
+            "floor PSS MiB (anonymous) | CPU % | drawn/sent | compositor CPU % |",
             "|---|---|---|---|---|---|---|---|---|---|---|---|"]
 
     def ticks(t):
         return f"{t['drawn']}/{t['sent']}" if t else "-"
 
+    def memory(x):
+        return f"{mib(x['pss']):.0f}" + (f" ({mib(x['anon']):.0f})" if "anon" in x else "")
+
     for r in rows:
         q, f = r["programs"]["quinar"], r["programs"]["floor"]
-        out.append(f"| {r['minute']} | {mq[r['minute']] or '-'} / {mf[r['minute']] or '-'} | {mib(q['pss']):.0f} | "
+        out.append(f"| {r['minute']} | {mq[r['minute']] or '-'} / {mf[r['minute']] or '-'} | {memory(q)} | "
                    f"{q['fds']} | {q['threads']} | {q['procs']} | {q['cpu']:.1f} | {ticks(q['ticks'])} | "
-                   f"{mib(f['pss']):.0f} | {f['cpu']:.1f} | {ticks(f['ticks'])} | {r['compositor_cpu']:.1f} |")
+                   f"{memory(f)} | {f['cpu']:.1f} | {ticks(f['ticks'])} | {r['compositor_cpu']:.1f} |")
     out += ["", "</details>", ""]
     return "\n".join(out)
 
