@@ -138,6 +138,7 @@ def settings(world):
 
 def ask_and_answer(world, app, keys):
     height = load_height(world)
+    where = wait_for(lambda: app.find_colour(CONTROLS["pedir"]), "the control 'pedir'")
     click(app, "pedir")
     expect_bar(world, app, height)
     expect(world.site.reports_of("respuesta") == [], "the page has no answer before the user chooses")
@@ -145,6 +146,11 @@ def ask_and_answer(world, app, keys):
     answer = wait_report(world, "respuesta")["value"]
     wait_for(lambda: world.site.reports_of("alto") and world.site.reports_of("alto")[-1]["value"] == height,
              "the bar to go once answered")
+    # The page has its height back before the window is drawn again without
+    # the bar: a click aimed at what is still on the screen would land on the
+    # control below the one meant.
+    wait_for(lambda: app.find_colour(CONTROLS["pedir"]) == where,
+             f"the page to be drawn where it was before the bar ({where})")
     return answer
 
 
