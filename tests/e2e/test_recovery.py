@@ -93,6 +93,43 @@ def crash_leaves_nothing_ended(world):
     expect_clean_exit(app)
 
 
+def memory_watch_files(pid, owner):
+    """The files of the web engine's memory-pressure watch, opened in the
+    program (owner), that process pid holds open."""
+    held = []
+    try:
+        names = os.listdir(f"/proc/{pid}/fd")
+    except OSError:
+        return held
+    for name in names:
+        try:
+            target = os.readlink(f"/proc/{pid}/fd/{name}")
+        except OSError:
+            continue
+        if (target in ("/proc/meminfo", "/proc/zoneinfo", f"/proc/{owner}/cgroup")
+                or (target.startswith("/sys/fs/cgroup/") and os.path.basename(target).startswith("memory."))):
+            held.append(target)
+    return held
+
+
+def crash_helpers_inherit_no_engine_files(world):
+    """The web engine opens its memory watch's files in the program a few
+    seconds after its first helper, without close-on-exec: the helpers it
+    starts after a crash (the web process, its D-Bus proxy, bubblewrap) do
+    not inherit them."""
+    app = open_site(world)
+    owner = app.proc.pid
+    wait_for(lambda: "/proc/meminfo" in memory_watch_files(owner, owner),
+             "the engine's memory watch to open its files in the program", timeout=30)
+    before = world.site.report_count()
+    kill_web_process(app)
+    site_shown(world, app, before)
+    held = {f"{pid} {os.path.basename(argv0)}": files
+            for pid, argv0 in app.descendants() if (files := memory_watch_files(pid, owner))}
+    expect(not held, f"helpers started after the crash hold the program's memory watch files: {held}")
+    expect_clean_exit(app)
+
+
 def two_crashes_show_error_view(world):
     app = open_site(world)
     before = world.site.report_count()
@@ -188,6 +225,7 @@ if __name__ == "__main__":
     main([
         ("crash_reloads_site", crash_reloads_site),
         ("crash_leaves_nothing_ended", crash_leaves_nothing_ended),
+        ("crash_helpers_inherit_no_engine_files", crash_helpers_inherit_no_engine_files),
         ("two_crashes_show_error_view", two_crashes_show_error_view),
         ("site_down_shows_error_view", site_down_shows_error_view),
         ("untrusted_certificate", untrusted_certificate),

@@ -608,6 +608,10 @@ class App:
     def web_processes(self):
         """The pids of the web processes among the program's descendants
         (under the sandbox they are bubblewrap's children, not its own)."""
+        return [pid for pid, argv0 in self.descendants() if os.path.basename(argv0) == "WebKitWebProcess"]
+
+    def descendants(self):
+        """The program's descendants, each as (pid, its argv[0])."""
         children = {}
         for entry in os.listdir("/proc"):
             if not entry.isdigit():
@@ -624,8 +628,7 @@ class App:
         while todo:
             for pid, argv0 in children.get(todo.pop(), []):
                 todo.append(pid)
-                if os.path.basename(argv0) == "WebKitWebProcess":
-                    found.append(pid)
+                found.append((pid, argv0))
         return found
 
     def ended_children(self):

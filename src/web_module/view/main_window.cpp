@@ -24,6 +24,7 @@
 #include "web_module/recovery/web_view_recovery.h"
 #include "web_module/sandbox/display_socket.h"
 #include "web_module/sandbox/gate.h"
+#include "web_module/sandbox/inherited_files.h"
 #include "web_module/start/first_page.h"
 #include "web_module/start/opened_flag.h"
 #include "web_module/view/page_focus.h"
@@ -119,6 +120,8 @@ MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks) {
   install_navigation_policy(
       view, std::make_unique<NavigationPolicy>(std::move(*site), std::string(kConfig.local_scheme()),
                                                [opening](const url::Url& target) { opening.open(target); }));
+  // Before the recovery's handler, which starts a new web process.
+  sandbox::keep_watch_files_from_later_helpers(view);
   recovery::install_recovery(view, std::string(kConfig.sitio()), std::string(kConfig.local_scheme()));
   if (data_dir && !opened_before) start::remember_when_site_loads(view, *data_dir, site_address);
   webkit_web_view_set_background_color(view, &kBackground);
