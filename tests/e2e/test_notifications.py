@@ -9,7 +9,7 @@ import json
 import os
 import subprocess
 
-from world import expect, expect_clean_exit, main, wait_for
+from world import Failure, expect, expect_clean_exit, main, wait_for
 
 SERVICE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_notifications.py")
 SETTINGS = "data/com.tesbra.quinar/ajustes.json"
@@ -83,6 +83,17 @@ class Service:
         except FileNotFoundError:
             return []
         return [r for r in rows if ("ready" in r) == ready]
+
+    def first_arrival(self, app, what):
+        """Waits for the first notification; a timeout says what the page
+        heard (shown, an error, nothing) and what the program wrote."""
+        try:
+            return wait_for(lambda: self.entries(), what)[0]
+        except Failure as failure:
+            with self.world.site.lock:
+                heard = [r.get("kind") for r in self.world.site.reports]
+            raise Failure(f"{failure}; the page reported {heard}; the program's standard error ends:\n"
+                          f"{app.stderr()[-3000:]}") from None
 
     def click(self, nid, token=None):
         method, args = ("ClickWithToken", [str(nid), token]) if token else ("Click", [str(nid)])
@@ -163,7 +174,7 @@ def allowed_and_remembered(world):
            f"the answer is remembered: {settings(world)}")
 
     click(app, "avisar")
-    sent = wait_for(lambda: service.entries(), "the notification to reach the desktop's service")[0]
+    sent = service.first_arrival(app, "the notification to reach the desktop's service")
     expect(sent["summary"] == "BTC/USD" and sent["body"] == "El precio cruzó 100 000", f"what arrived: {sent}")
     # The desktop entry named in the hint gives the service the icon.
     expect(sent["app_name"] == "Quinar" and sent["desktop_entry"] == "com.tesbra.quinar",

@@ -133,7 +133,7 @@ def notification_while_parked(world):
     app = start(world)
     drawing(world, "on screen")
     park(world, app)
-    sent = wait_for(lambda: service.entries(), "the notification sent while parked to reach the desktop")[0]
+    sent = service.first_arrival(app, "the notification sent while parked to reach the desktop")
     expect(sent["summary"] == "BTC/USD", f"what arrived: {sent}")
 
     # The service asks the compositor for a token for the user's click.
