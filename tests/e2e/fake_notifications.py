@@ -4,7 +4,9 @@ session bus: owns org.freedesktop.Notifications, writes each Notify call as
 a JSON line to the file given as its argument, and offers the test a Click
 method that makes the service report a click on a notification, as a real
 one does when the user clicks it (ClickWithToken: with the activation token
-a service on Wayland sends first).
+a service on Wayland sends first). CloseNotification calls are written too.
+A second argument, in seconds, makes the service answer every call that
+late, as one started on demand or busy does.
 
 Run with Debian's /usr/bin/python3, which has python3-gi."""
 
@@ -39,19 +41,28 @@ XML = """<node>
 
 PATH = "/org/freedesktop/Notifications"
 record = recorder(sys.argv[1])
+DELAY_MS = int(float(sys.argv[2]) * 1000) if len(sys.argv) > 2 else 0
 state = {"next": 1, "connection": None}
 
 
 def on_call(connection, sender, path, interface, method, params, invocation):
+    if DELAY_MS and interface == "org.freedesktop.Notifications":
+        GLib.timeout_add(DELAY_MS, lambda: answer(connection, method, params, invocation) and False)
+    else:
+        answer(connection, method, params, invocation)
+
+
+def answer(connection, method, params, invocation):
     if method == "Notify":
         app, replaces, icon, summary, body, actions, hints, timeout = params.unpack()
         nid = replaces or state["next"]
         state["next"] += 1
-        record({"id": nid, "app_name": app, "app_icon": icon, "summary": summary, "body": body,
+        record({"id": nid, "replaces": replaces, "app_name": app, "app_icon": icon, "summary": summary, "body": body,
                 "actions": actions, "hints": sorted(hints.keys()),
                 "desktop_entry": hints.get("desktop-entry"), "image_path": hints.get("image-path")})
         invocation.return_value(GLib.Variant("(u)", (nid,)))
     elif method == "CloseNotification":
+        record({"closed": params.unpack()[0]})
         invocation.return_value(None)
     elif method == "GetCapabilities":
         invocation.return_value(GLib.Variant("(as)", (["actions", "body"],)))

@@ -21,6 +21,7 @@ CONTROLS = {
     "avisar": (0x00, 0xFF, 0x00),
     "geo": (0x00, 0x00, 0xFF),
     "marco": (0xFF, 0xFF, 0x00),  # inside a frame of another origin
+    "quitar": (0xFF, 0x00, 0xFF),
 }
 
 REPORT = """const report = (data) => fetch("/app/report", { method: "POST", body: JSON.stringify(data) });"""
@@ -35,16 +36,23 @@ iframe { border: 0; width: 200px; height: 100px; }</style></head>
 <div class="box" id="pedir" style="background: #ff0000"></div>
 <div class="box" id="avisar" style="background: #00ff00"></div>
 <div class="box" id="geo" style="background: #0000ff"></div>
+<div class="box" id="quitar" style="background: #ff00ff"></div>
 <iframe sandbox="allow-scripts" srcdoc="%s"></iframe>
 <script>
 %s
 pedir.onclick = () => Notification.requestPermission().then((r) => report({ kind: "respuesta", value: r }));
+let shown = 0, last = null;
 avisar.onclick = () => {
-  const n = new Notification("BTC/USD", { body: "El precio cruzó 100 000" });
-  n.onshow = () => report({ kind: "mostrado" });
+  // One alert per market: a newer one takes the older one's place.
+  const n = new Notification("BTC/USD", { body: "El precio cruzó 100 000", tag: "btc" });
+  const number = ++shown;
+  n.onshow = () => report({ kind: "mostrado", number });
   n.onerror = () => report({ kind: "error" });
-  n.onclick = () => report({ kind: "clic" });
+  n.onclick = () => report({ kind: "clic", number });
+  n.onclose = () => report({ kind: "cerrado", number });
+  last = n;
 };
+quitar.onclick = () => last && last.close();
 geo.onclick = () => navigator.geolocation.getCurrentPosition(
   () => report({ kind: "geo", value: 0 }), (e) => report({ kind: "geo", value: e.code }));
 addEventListener("resize", () => report({ kind: "alto", value: innerHeight }));
@@ -68,21 +76,30 @@ marco.onclick = () => Notification.requestPermission().then((r) => report({ kind
 
 
 class Service:
-    """The fake notification service and what it received."""
+    """The fake notification service and what it received. delay: seconds it
+    takes to answer each call."""
 
-    def __init__(self, world):
+    def __init__(self, world, delay=None):
         self.log = os.path.join(world.root, "notify.jsonl")
         self.world = world
-        world._spawn(["/usr/bin/python3", SERVICE, self.log], env=world.env)
-        wait_for(lambda: self.entries(ready=True), "the fake notification service to own its name")
+        world._spawn(["/usr/bin/python3", SERVICE, self.log] + ([str(delay)] if delay else []), env=world.env)
+        wait_for(lambda: self.rows("ready"), "the fake notification service to own its name")
 
-    def entries(self, ready=False):
+    def rows(self, key):
         try:
             with open(self.log) as f:
                 rows = [json.loads(line) for line in f if line.strip()]
         except FileNotFoundError:
             return []
-        return [r for r in rows if ("ready" in r) == ready]
+        return [r for r in rows if key in r]
+
+    def entries(self):
+        """The notifications it was asked to show."""
+        return self.rows("id")
+
+    def closed(self):
+        """The numbers of those it was asked to close."""
+        return [r["closed"] for r in self.rows("closed")]
 
     def first_arrival(self, app, what):
         """Waits for the first notification; a timeout says what the page
@@ -139,6 +156,14 @@ def expect_bar(world, app, height):
     return row["value"]
 
 
+def allow_in_settings(world):
+    """As if the user had allowed the site's notifications in an earlier run."""
+    path = os.path.join(world.root, SETTINGS)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        json.dump({"notificaciones": {"origen": f"https://{world.host}", "decision": "permitir"}}, f)
+
+
 def settings(world):
     try:
         with open(os.path.join(world.root, SETTINGS)) as f:
@@ -189,6 +214,9 @@ def allowed_and_remembered(world):
     wait_for(lambda: "HIDDEN" not in app.wm_state(), "a click on the notification to un-minimise the window")
     wait_for(lambda: world.x("xdotool", "getactivewindow").stdout.strip() == app.window,
              "a click on the notification to give the window the focus")
+    # The service closes a clicked notification: the page hears that too.
+    wait_report(world, "cerrado")
+    expect(service.closed() == [], f"nothing to close once the desktop has: {service.closed()}")
     expect_clean_exit(app)
 
     app = launch_again(world)
@@ -217,6 +245,47 @@ def blocked_and_remembered(world):
     expect(wait_report(world, "respuesta")["value"] == "denied", "asking again is refused at once")
     expect(world.site.reports_of("alto") == [], "no bar at the next start")
     expect(service.entries() == [], f"nothing reaches the service: {service.entries()}")
+    expect_clean_exit(app)
+
+
+def replaced_and_withdrawn(world):
+    """A newer alert of the same tag takes the older one's place on the
+    desktop; one the page closes goes from the desktop."""
+    allow_in_settings(world)
+    service = Service(world)
+    app = start(world)
+    click(app, "avisar")
+    first = service.first_arrival(app, "the first notification to reach the desktop")
+    expect(first["replaces"] == 0, f"the first replaces nothing: {first}")
+    wait_report(world, "mostrado")
+    click(app, "avisar")
+    second = wait_for(lambda: service.entries()[1:], "the second notification to reach the desktop")[0]
+    expect(second["replaces"] == first["id"], f"the second takes the first's place: {second}, {first}")
+    wait_report(world, "mostrado", 2)
+    expect(service.closed() == [], f"the first is replaced, not closed and shown again: {service.closed()}")
+
+    click(app, "quitar")
+    wait_for(lambda: service.closed(), "the page's close to reach the desktop")
+    expect(service.closed() == [second["id"]], f"the one shown is closed: {service.closed()}, {second}")
+    expect_clean_exit(app)
+
+
+def slow_service(world):
+    """A notification service that takes seconds to answer (started on
+    demand, or busy) still gets every notification, and its click still
+    reaches the page."""
+    allow_in_settings(world)
+    service = Service(world, delay=2)
+    app = start(world)
+    click(app, "avisar")
+    sent = service.first_arrival(app, "the notification to reach the slow service")
+    expect(sent["summary"] == "BTC/USD" and sent["desktop_entry"] == "com.tesbra.quinar", f"what arrived: {sent}")
+    wait_report(world, "mostrado")
+    click(app, "avisar")
+    wait_for(lambda: service.entries()[1:], "the second notification to reach the slow service")
+    service.click(sent["id"])
+    wait_report(world, "clic")
+    expect(app.stderr().count("notification") == 0, f"nothing said about notifications:\n{app.stderr()}")
     expect_clean_exit(app)
 
 
@@ -255,6 +324,8 @@ if __name__ == "__main__":
     main([
         ("allowed_and_remembered", allowed_and_remembered),
         ("blocked_and_remembered", blocked_and_remembered),
+        ("replaced_and_withdrawn", replaced_and_withdrawn),
+        ("slow_service", slow_service),
         ("others_refused_without_asking", others_refused_without_asking),
         ("corrupt_settings_file", corrupt_settings_file),
     ])

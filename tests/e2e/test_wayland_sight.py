@@ -5,11 +5,8 @@ drawing, whichever way the program draws; shown again, it draws every tick
 and has the keyboard; and a notification sent while it is parked reaches
 the desktop, whose click brings the window back."""
 
-import json
-import os
-
 from sway import SwayWorld
-from test_notifications import Service
+from test_notifications import Service, allow_in_settings
 from world import expect, expect_clean_exit, main, wait_for
 
 # A tick every 100 ms, each drawn in the next animation frame, as a live
@@ -43,9 +40,6 @@ document.addEventListener("visibilitychange", () => {
 setInterval(() => count("cuenta"), 500);
 addEventListener("load", () => { document.title = "Quinar listo"; });
 </script></body></html>"""
-
-SETTINGS = "data/com.tesbra.quinar/ajustes.json"
-
 
 def counts(world, kind="cuenta"):
     return world.site.reports_of(kind)
@@ -125,10 +119,7 @@ def parked_and_shown_composited(world):
 
 
 def notification_while_parked(world):
-    path = os.path.join(world.root, SETTINGS)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        json.dump({"notificaciones": {"origen": f"https://{world.host}", "decision": "permitir"}}, f)
+    allow_in_settings(world)
     service = Service(world)
     app = start(world)
     drawing(world, "on screen")

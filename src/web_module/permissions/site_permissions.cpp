@@ -5,8 +5,7 @@
 
 #include "config.h"
 #include "shell/glib_ptr.h"
-#include "shell/launch_focus.h"
-#include "web_module/permissions/notification_token.h"
+#include "web_module/permissions/desktop_notifications.h"
 #include "web_module/permissions/permission_bar.h"
 #include "web_module/permissions/permission_rules.h"
 
@@ -20,6 +19,7 @@ struct SitePermissions {
   std::shared_ptr<SettingsStore> settings;
   PermissionBar* bar;  // owned by its widget, which the window holds
   GtkWindow* window;   // outlives the view, its child
+  bool own_delivery;
 };
 
 // WebKit's request does not say which document asked. The top document must
@@ -82,25 +82,23 @@ gboolean on_query_permission(WebKitWebView*, WebKitPermissionStateQuery* query, 
   return TRUE;
 }
 
-// As a second launch does: out of the dock, shown, and given the focus,
-// with the click's activation token where the notification service sent one.
+// Where the engine delivers them (inside a desktop sandbox): a click brings
+// the window forward.
 void on_notification_clicked(WebKitNotification*, gpointer window) {
   gtk_window_deiconify(GTK_WINDOW(window));
   gtk_widget_show(GTK_WIDGET(window));
-  if (const auto token = take_notification_token(GTK_WINDOW(window))) {
-    shell::present_for_launch(GTK_WINDOW(window), token->c_str(), GDK_CURRENT_TIME);
-  } else {
-    gtk_window_present(GTK_WINDOW(window));
-  }
+  gtk_window_present(GTK_WINDOW(window));
 }
 
 gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification, gpointer data) {
   auto* self = static_cast<SitePermissions*>(data);
+  if (self->own_delivery) {
+    deliver_notification(self->window, notification);
+    return TRUE;  // shown: the page hears so
+  }
   // The handler goes with whichever of the two is finalised first.
   g_signal_connect_object(notification, "clicked", G_CALLBACK(on_notification_clicked), self->window, GConnectFlags(0));
-  // Only a notification shown can be clicked: start-up does none of this.
-  listen_for_notification_tokens(self->window);
-  return FALSE;  // WebKit delivers it to the desktop's notification service
+  return FALSE;
 }
 
 }  // namespace
@@ -115,12 +113,12 @@ std::string origin_of_uri(const char* uri) {
 
 GtkWidget* install_site_permissions(WebKitWebContext* context, WebKitWebView* view, GtkWindow* window,
                                     std::shared_ptr<SettingsStore> settings) {
-  // WebKit's delivery names the program to the notification service with
-  // this; the desktop-entry hint it adds (the program name) gives the icon.
+  // The engine's delivery (inside a desktop sandbox) names the program to
+  // the notification service with this.
   g_set_application_name(std::string(kConfig.product_name()).c_str());
   PermissionBar* bar =
       PermissionBar::create([settings](NotificationDecision decision) { settings->set_notifications(decision); });
-  auto* self = new SitePermissions{std::move(settings), bar, window};
+  auto* self = new SitePermissions{std::move(settings), bar, window, delivers_notifications()};
   g_object_set_data_full(G_OBJECT(view), kDataKey, self, [](gpointer p) { delete static_cast<SitePermissions*>(p); });
   // The view owns the state of its handlers; the context's handler goes
   // with the view.

@@ -1,7 +1,7 @@
 // The web view's permission requests, answered by the rules: the site's
 // notification request through the bar and the settings file, everything
-// else refused. Notifications go to the desktop through WebKit; clicking
-// one brings the window forward.
+// else refused. Notifications go to the desktop's notification service;
+// clicking one brings the window forward.
 #pragma once
 
 #include <webkit2/webkit2.h>
