@@ -7,7 +7,7 @@ the desktop, whose click brings the window back."""
 
 from sway import SwayWorld
 from test_notifications import Service, allow_in_settings
-from world import expect, expect_clean_exit, main, wait_for
+from world import Failure, expect, expect_clean_exit, main, wait_for
 
 # A tick every 100 ms, each drawn in the next animation frame, as a live
 # chart does; the page reports its counts twice a second (a hidden page's
@@ -59,14 +59,18 @@ def start(world, env=None):
 
 
 def drawing(world, what):
-    """Waits for two seconds of ticks after now; each was drawn."""
+    """Waits for two seconds of ticks after now, then for the frame of each
+    of them to have run. A count may be sent while some ticks' frames are
+    still on their way (more of them on a loaded machine); a page that does
+    not draw, or drops a frame, never catches up."""
     first = wait_for(lambda: counts(world) and counts(world)[-1], f"the page's counts ({what})")
     last = wait_for(lambda: next((r for r in counts(world) if r["ticks"] >= first["ticks"] + 20), None),
                     f"two seconds of ticks ({what})")
-    ticks, drawn = last["ticks"] - first["ticks"], last["drawn"] - first["drawn"]
-    # A tick's frame may still be on its way when the count is sent.
-    expect(drawn >= ticks - 2, f"every tick drawn {what}: {drawn} of {ticks} ({first} -> {last})")
-    return last
+    try:
+        return wait_for(lambda: next((r for r in counts(world) if r["drawn"] >= last["ticks"]), None),
+                        f"every tick drawn {what}")
+    except Failure as failure:
+        raise Failure(f"{failure}: {first} -> {last} -> {counts(world)[-1]}") from None
 
 
 def expect_keyboard(world, what):
