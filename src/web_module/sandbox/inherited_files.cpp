@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <utility>
 
 namespace quinar::web::sandbox {
 namespace {
@@ -19,16 +18,13 @@ namespace {
 constexpr guint kLookSeconds = 5;
 constexpr int kLooks = 24;
 
-bool starts_with(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
-
 }  // namespace
 
 bool is_engine_watch_file(std::string_view target, pid_t own_pid) {
   if (target == "/proc/meminfo" || target == "/proc/zoneinfo") return true;
   if (target == "/proc/self/cgroup" || target == "/proc/" + std::to_string(own_pid) + "/cgroup") return true;
-  if (!starts_with(target, "/sys/fs/cgroup/")) return false;
-  const auto slash = target.rfind('/');
-  return starts_with(target.substr(slash + 1), "memory.");
+  if (!target.starts_with("/sys/fs/cgroup/")) return false;
+  return target.substr(target.rfind('/') + 1).starts_with("memory.");
 }
 
 WatchFilesFound keep_watch_files_from_helpers() {
@@ -57,13 +53,14 @@ void keep_watch_files_from_later_helpers(WebKitWebView* view) {
       nullptr);
 
   // The watch is one per process, whatever the number of views: one timer.
-  static bool looking = false;
-  if (std::exchange(looking, true)) return;
-  static int looks = 0;
+  // Looks left; negative until the timer starts.
+  static int looks_left = -1;
+  if (looks_left >= 0) return;
+  looks_left = kLooks;
   g_timeout_add_seconds(
       kLookSeconds,
       [](gpointer) -> gboolean {
-        return keep_watch_files_from_helpers().watching || ++looks >= kLooks ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+        return keep_watch_files_from_helpers().watching || --looks_left == 0 ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
       },
       nullptr);
 }
