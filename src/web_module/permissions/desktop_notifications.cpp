@@ -27,9 +27,10 @@ constexpr char kDefaultActionLabel[] = "Abrir";
 struct Shown {
   glib::Ref<WebKitNotification> notification;
   std::string tag;
-  guint32 id = 0;          // the service's number for it, once it has answered
-  bool closed = false;     // by the page, before the service answered
-  bool withdrawn = false;  // by the page; a newer one of its tag may take its place
+  guint32 id = 0;  // the service's number for it, once it has answered
+  // Closed by the page: before the service answered, it is closed once it
+  // does; after, a newer one of its tag may take its place first.
+  bool page_closed = false;
 };
 
 struct Delivery {
@@ -169,7 +170,7 @@ void on_notified(GObject* bus, GAsyncResult* result, gpointer data) {
   }
   guint32 id = 0;
   g_variant_get(reply.get(), "(u)", &id);
-  if (!entry || entry->closed) {
+  if (!entry || entry->page_closed) {
     if (entry) self->forget(entry);
     close_on_desktop(*self, id);
     return;
@@ -182,8 +183,8 @@ void send(Delivery& self, WebKitNotification* notification, const std::string& t
   // replaced in place rather than closed and shown again.
   guint32 replaces = 0;
   if (!tag.empty()) {
-    auto old =
-        std::find_if(self.shown.begin(), self.shown.end(), [&](const Shown& s) { return s.withdrawn && s.tag == tag; });
+    auto old = std::find_if(self.shown.begin(), self.shown.end(),
+                            [&](const Shown& s) { return s.page_closed && s.id && s.tag == tag; });
     if (old != self.shown.end()) {
       replaces = old->id;
       self.forget(&*old);
@@ -226,7 +227,7 @@ void on_bus(GObject*, GAsyncResult* result, gpointer window) {
                                                           G_DBUS_SIGNAL_FLAGS_NONE, on_service_signal,
                                                           new_weak_ref(GTK_WINDOW(window)), free_weak_ref);
   // Those the page closed while waiting go unsent.
-  std::erase_if(self->shown, [](const Shown& s) { return s.closed; });
+  std::erase_if(self->shown, [](const Shown& s) { return s.page_closed; });
   std::vector<std::pair<glib::Ref<WebKitNotification>, std::string>> waiting;
   for (const Shown& s : self->shown) waiting.emplace_back(s.notification, s.tag);
   for (const auto& [notification, tag] : waiting) send(*self, notification.get(), tag);
@@ -236,8 +237,8 @@ gboolean on_withdraw_idle(gpointer data) {
   auto* self = static_cast<Delivery*>(data);
   self->withdraw_idle = 0;
   std::erase_if(self->shown, [self](const Shown& s) {
-    if (s.withdrawn) close_on_desktop(*self, s.id);
-    return s.withdrawn;
+    if (s.page_closed && s.id) close_on_desktop(*self, s.id);
+    return s.page_closed && s.id;
   });
   return G_SOURCE_REMOVE;
 }
@@ -248,15 +249,14 @@ void on_page_closed(WebKitNotification* notification, gpointer window) {
   Delivery* self = delivery_of(GTK_WINDOW(window));
   Shown* entry = self ? self->find(notification) : nullptr;
   if (!entry) return;
-  if (!entry->id) {
-    entry->closed = true;
-  } else if (!entry->tag.empty()) {
-    // Closed at once unless a newer one of the tag takes its place first.
-    entry->withdrawn = true;
-    if (!self->withdraw_idle) self->withdraw_idle = g_idle_add(on_withdraw_idle, self);
-  } else {
+  entry->page_closed = true;
+  if (!entry->id) return;  // closed once the service answers
+  if (entry->tag.empty()) {
     close_on_desktop(*self, entry->id);
     self->forget(entry);
+  } else if (!self->withdraw_idle) {
+    // Closed at once unless a newer one of the tag takes its place first.
+    self->withdraw_idle = g_idle_add(on_withdraw_idle, self);
   }
 }
 

@@ -19,7 +19,6 @@ struct SitePermissions {
   std::shared_ptr<SettingsStore> settings;
   PermissionBar* bar;  // owned by its widget, which the window holds
   GtkWindow* window;   // outlives the view, its child
-  bool own_delivery;
 };
 
 // WebKit's request does not say which document asked. The top document must
@@ -92,7 +91,9 @@ void on_notification_clicked(WebKitNotification*, gpointer window) {
 
 gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification, gpointer data) {
   auto* self = static_cast<SitePermissions*>(data);
-  if (self->own_delivery) {
+  // Asked at the first notification, not at start-up.
+  static const bool own_delivery = delivers_notifications();
+  if (own_delivery) {
     deliver_notification(self->window, notification);
     return TRUE;  // shown: the page hears so
   }
@@ -118,7 +119,7 @@ GtkWidget* install_site_permissions(WebKitWebContext* context, WebKitWebView* vi
   g_set_application_name(std::string(kConfig.product_name()).c_str());
   PermissionBar* bar =
       PermissionBar::create([settings](NotificationDecision decision) { settings->set_notifications(decision); });
-  auto* self = new SitePermissions{std::move(settings), bar, window, delivers_notifications()};
+  auto* self = new SitePermissions{std::move(settings), bar, window};
   g_object_set_data_full(G_OBJECT(view), kDataKey, self, [](gpointer p) { delete static_cast<SitePermissions*>(p); });
   // The view owns the state of its handlers; the context's handler goes
   // with the view.
