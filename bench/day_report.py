@@ -172,7 +172,9 @@ def section(results, svg_name):
     first, last = at_minute(results, ref), rows[-1] if rows else None
     out = [HEADINGS[results["session"]], "",
            f"{results['date']}, {results['minutes']:g} minutes, {results['machine']}; load average "
-           f"{results['load'][0]:.2f} before, {results['load'][1]:.2f} after.", "",
+           f"{results['load'][0]:.2f} before, {results['load'][1]:.2f} after"
+           + (f"; both programs kept open {results['linger']:g} s after the last reading, for a run beside this one"
+              if results.get("linger") else "") + ".", "",
            f"![PSS per minute, faults marked]({svg_name})", ""]
     closing = results["closing"]
 
