@@ -313,13 +313,26 @@ def first_process_of_a_container(world):
     """Orphans of the program's descendants come to it; what it started
     itself must have been waited for, not left behind ended."""
     world.site.start()
-    app = launch(world, argv=["unshare", "--pid", "--fork", "--mount-proc", world.binary], kind=ContainerApp)
+    argv = ["unshare", "--pid", "--fork", "--mount-proc", world.binary]
+    # A first start: the start page's web process ends once the site shows,
+    # and its sandbox's processes come to the program, which waits for them
+    # within two of its looks (5 s apart).
+    app = launch(world, argv=argv, kind=ContainerApp)
     program = app.program_pid()
     app.find_window()
     app.wait_title(READY_TITLE)
     expect_sandboxed(app, program)
-    # The sandbox check ended, and what it left was adopted, before the
-    # first page was asked for.
+    wait_for(lambda: not ended_children(program),
+             "the ended sandbox processes of the start page's web process to be waited for", timeout=20)
+    expect_clean_exit(app)
+
+    # A later start, where no web process ends: the sandbox check ended, and
+    # what it left was adopted, before the first page was asked for.
+    app = launch(world, argv=argv, kind=ContainerApp)
+    program = app.program_pid()
+    app.find_window()
+    app.wait_title(READY_TITLE)
+    expect_sandboxed(app, program)
     left = ended_children(program)
     expect(not left, f"ended processes left behind for the program's whole life: {left}")
     expect_clean_exit(app)

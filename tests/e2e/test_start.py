@@ -7,9 +7,10 @@ failures."""
 
 import os
 import subprocess
+import threading
 import time
 
-from world import Failure, expect, expect_clean_exit, main, wait_for
+from world import SITE_PAGE, Failure, expect, expect_clean_exit, main, wait_for
 
 SITE_TITLE = "Quinar Sitio"
 READY_TITLE = "Quinar Sitio · listo"
@@ -32,11 +33,38 @@ def wait_for_flag(world):
     wait_for(lambda: os.path.exists(flag_path(world)), "the flag that the site has opened, in the web data folder")
 
 
-def came_from(world):
-    """How the last page navigation reached the site: "none" when the program
-    loaded it itself, "cross-site" when the start page led there."""
-    expect(world.site.navigation_sources, "the site should have been asked for a page")
-    return world.site.navigation_sources[-1]
+def web_processes_while(app, wait):
+    """Runs wait() and returns what it returns, with the web processes that
+    the program's tree had meanwhile (looked at every 20 ms). The start page
+    shows in a web process of its own, which ends once the site is on screen;
+    the site's process never shows it."""
+    seen, done = set(), threading.Event()
+
+    def look():
+        while not done.is_set():
+            seen.update(pid for pid, argv0 in app.descendants() if os.path.basename(argv0) == "WebKitWebProcess")
+            done.wait(0.02)
+
+    looker = threading.Thread(target=look, daemon=True)
+    looker.start()
+    try:
+        result = wait()
+    finally:
+        done.set()
+        looker.join(timeout=5)
+    return result, seen
+
+
+def web_processes(app):
+    return [pid for pid, argv0 in app.descendants() if os.path.basename(argv0) == "WebKitWebProcess"]
+
+
+def checked_then_loaded(world):
+    """The site's address as the site was asked for it: the start page's
+    check (a fetch) and the page loads, in the order they came."""
+    with world.site.lock:
+        return ["load" if accept.startswith("text/html") else "check"
+                for (method, path, accept, _) in world.site.requests if method == "GET" and path == "/app/"]
 
 
 def error_view(app, world):
@@ -50,7 +78,7 @@ def error_view(app, world):
 def first_start_online(world):
     world.site.start()
     app = world.launch()
-    report = land_on_site(world, app)
+    report, seen = web_processes_while(app, lambda: land_on_site(world, app))
     expect(report["marker"] == {"version": "1.0.1", "sitio": world.sitio},
            f"the site should see the marker object, saw {report['marker']}")
     expect(report["webkit"] == "undefined", f"pages must reach no native function: window.webkit is {report['webkit']}")
@@ -58,16 +86,19 @@ def first_start_online(world):
     expect(report["historyLength"] == 1, "the start page must not stay in the history")
     expect(world.site.probes() == ["/app/"], f"the first start probes the site once: {world.site.probes()}")
     expect(world.site.navigations() == ["/app/"], f"one navigation to the site: {world.site.navigations()}")
-    expect(came_from(world) == "cross-site", "the start page leads to the site")
+    expect(checked_then_loaded(world) == ["check", "load"],
+           f"the site is loaded only once the start page has checked it: {checked_then_loaded(world)}")
+    expect(len(seen) == 2, f"the start page shows in a web process of its own, beside the site's: {sorted(seen)}")
+    wait_for(lambda: len(web_processes(app)) == 1, "the start page's web process to end once the site shows")
     wait_for_flag(world)
     expect_clean_exit(app)
 
     # A later start goes straight to the site, without the start page or a probe.
     app = world.launch()
-    land_on_site(world, app)
+    _, seen = web_processes_while(app, lambda: land_on_site(world, app))
     expect(world.site.probes() == ["/app/"], f"a later start must not probe: {world.site.probes()}")
     expect(world.site.navigations() == ["/app/", "/app/"], f"navigations: {world.site.navigations()}")
-    expect(came_from(world) == "none", "a later start loads the site itself, not through the start page")
+    expect(len(seen) == 1, f"a later start shows the site alone, without the start page: {sorted(seen)}")
     expect_clean_exit(app)
 
 
@@ -127,16 +158,45 @@ def data_from_an_earlier_copy(world):
     # With it: through the start page, which checks nothing, to the site.
     world.site.start()
     app = world.launch()
-    land_on_site(world, app)
-    expect(came_from(world) == "cross-site", "data without the flag starts on the start page")
+    _, seen = web_processes_while(app, lambda: land_on_site(world, app))
+    expect(len(seen) == 2, f"data without the flag starts on the start page: web processes {sorted(seen)}")
     expect(world.site.probes() == ["/app/"], f"the start page goes on without a check: {world.site.probes()}")
     wait_for_flag(world)
     expect_clean_exit(app)
 
     app = world.launch()
-    land_on_site(world, app)
-    expect(came_from(world) == "none", "from then on the window goes straight to the site")
+    _, seen = web_processes_while(app, lambda: land_on_site(world, app))
+    expect(len(seen) == 1, f"from then on the window goes straight to the site: web processes {sorted(seen)}")
     expect_clean_exit(app)
+
+
+# A site whose service worker controls its pages, as the real one's does.
+WORKER = (b"self.addEventListener('install', () => self.skipWaiting());"
+          b"self.addEventListener('activate', (e) => e.waitUntil(clients.claim()));"
+          b"self.addEventListener('fetch', () => {});")
+WORKER_PAGE = SITE_PAGE.replace("<script>", """<script>
+navigator.serviceWorker.register("/app/sw.js", { scope: "/app/" });
+navigator.serviceWorker.ready.then(() => fetch("/app/report", { method: "POST", body: JSON.stringify({ kind: "worker" }) }));
+""", 1)
+
+
+def worker_in_the_page_process(world):
+    """On a first start, through the start page, the site's service worker
+    runs in the site's own web process: a process that once showed the start
+    page would make the engine start one of its own for the worker, and the
+    page's process then grows all day on a live chart."""
+    world.site.page = WORKER_PAGE
+    world.site.files["/app/sw.js"] = ("text/javascript", WORKER)
+    world.site.start()
+    app = world.launch()
+    land_on_site(world, app)
+    wait_for(lambda: world.site.reports_of("worker"), "the site's service worker to be ready")
+    # The worker has run, so a process of its own would be there by now; the
+    # start page's may take a moment to end.
+    wait_for(lambda: len(web_processes(app)) == 1,
+             "a single web process, the site's, running its service worker too (a second is the worker's own)")
+    expect_clean_exit(app)
+
 
 
 def window_and_keys(world):
@@ -263,6 +323,7 @@ if __name__ == "__main__":
         ("first_start_offline_then_retry", first_start_offline_then_retry),
         ("later_start_offline", later_start_offline),
         ("data_from_an_earlier_copy", data_from_an_earlier_copy),
+        ("worker_in_the_page_process", worker_in_the_page_process),
         ("window_and_keys", window_and_keys),
         ("history_buttons", history_buttons),
         ("no_display", no_display),

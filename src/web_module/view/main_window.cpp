@@ -27,6 +27,7 @@
 #include "web_module/sandbox/inherited_files.h"
 #include "web_module/start/first_page.h"
 #include "web_module/start/opened_flag.h"
+#include "web_module/start/start_view.h"
 #include "web_module/view/page_focus.h"
 #include "web_module/view/page_language.h"
 #include "web_module/view/page_script.h"
@@ -100,8 +101,6 @@ MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks) {
   webkit_web_context_prefetch_dns(context.get(), site->hostname().c_str());
   const bool opened_before = start::opened_before(data_dir);
   const url::Url site_address = *site;
-  const std::string first_page =
-      start::address_of(start::first_page(opened_before), kConfig.local_scheme(), kConfig.sitio());
   const std::string start_page =
       start::address_of(start::FirstPage::kStartPage, kConfig.local_scheme(), kConfig.sitio());
   content::register_local_scheme(context.get(), std::string(kConfig.local_scheme()), content::origin_of(start_page));
@@ -116,6 +115,14 @@ MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks) {
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager", scripts.get(), nullptr));
   apply_web_view_defaults(view);
+  // The window's view always loads the site; on a first start the start page
+  // checks it first, in a view of its own in front.
+  start::StartInFront front{GTK_WIDGET(view), nullptr};
+  if (start::first_page(opened_before) == start::FirstPage::kStartPage) {
+    front = start::put_start_page_in_front(view, std::string(kConfig.local_scheme()));
+    apply_web_view_defaults(front.start_view);
+    webkit_web_view_set_background_color(front.start_view, &kBackground);
+  }
   const ExternalOpening opening(std::chrono::system_clock::now, open_on_desktop);
   install_navigation_policy(
       view, std::make_unique<NavigationPolicy>(std::move(*site), std::string(kConfig.local_scheme()),
@@ -143,17 +150,20 @@ MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks) {
     gtk_box_pack_start(GTK_BOX(page), bar, FALSE, FALSE, 0);
     return_focus_to_page(bar, view);
   }
-  gtk_box_pack_start(GTK_BOX(page), GTK_WIDGET(view), TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(page), front.area, TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window), page);
   gtk_widget_show(page);
   gtk_widget_show(GTK_WIDGET(view));
   visibility::hide_page_out_of_sight(window, view);
   // The window was shown before the view existed, so it chose no focus
   // widget: keys go to the page only once the view holds the focus.
-  gtk_widget_grab_focus(GTK_WIDGET(view));
+  gtk_widget_grab_focus(front.start_view ? GTK_WIDGET(front.start_view) : GTK_WIDGET(view));
   // No helper process starts before the sandbox is known to start: WebKit
   // aborts the program when it cannot.
-  sandbox::start_when_sandboxed(window, [view, first_page] { webkit_web_view_load_uri(view, first_page.c_str()); });
+  sandbox::start_when_sandboxed(window, [view, start_view = front.start_view, start_page] {
+    if (start_view) webkit_web_view_load_uri(start_view, start_page.c_str());
+    webkit_web_view_load_uri(view, std::string(kConfig.sitio()).c_str());
+  });
   return std::nullopt;
 }
 
