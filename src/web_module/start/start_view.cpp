@@ -11,11 +11,9 @@ namespace {
 constexpr char kDataKey[] = "quinar-start-in-front";
 
 struct Front {
-  WebKitWebView* view = nullptr;        // the window's view, which owns this
-  glib::Ref<WebKitWebView> start_view;  // until the site's page commits
-  std::string local_prefix;             // "<scheme>://"
-  std::string site;                     // the view's first page
-  bool site_requested = false;
+  WebKitWebView* view = nullptr;         // the window's view, which owns this
+  glib::Ref<WebKitWebView> start_view;   // until the site's page commits
+  std::string local_prefix;              // "<scheme>://"
   glib::Ref<WebKitPolicyDecision> held;  // the view's navigation, waiting
   bool released = false;
 
@@ -25,17 +23,10 @@ struct Front {
     if (start_view) g_signal_handlers_disconnect_by_data(start_view.get(), this);
   }
 
-  void request_site() {
-    if (site_requested) return;
-    site_requested = true;
-    webkit_web_view_load_uri(view, site.c_str());
-  }
-
   void release() {
     if (released) return;
     released = true;
     if (auto decision = std::move(held)) webkit_policy_decision_use(decision.get());
-    request_site();
   }
 
   void remove_start_view() {
@@ -80,13 +71,6 @@ gboolean on_start_page_policy(WebKitWebView*, WebKitPolicyDecision* decision, We
   return TRUE;
 }
 
-// The site's web process starts once the start page has loaded: alone, the
-// start page shows as soon as ever, and the site's process starts while the
-// check waits for the network.
-void on_start_page_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_FINISHED) static_cast<Front*>(data)->request_site();
-}
-
 // Without its page nothing would ever check the site: go to it unchecked,
 // where a failure shows the error view with its retry.
 void on_start_page_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
@@ -95,7 +79,7 @@ void on_start_page_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpoi
 
 }  // namespace
 
-StartInFront put_start_page_in_front(WebKitWebView* view, std::string local_scheme, std::string site) {
+StartInFront put_start_page_in_front(WebKitWebView* view, std::string local_scheme) {
   auto* front_view =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_view_get_context(view),
                                    "user-content-manager", webkit_web_view_get_user_content_manager(view), nullptr));
@@ -103,14 +87,12 @@ StartInFront put_start_page_in_front(WebKitWebView* view, std::string local_sche
   front->view = view;
   front->start_view = glib::Ref<WebKitWebView>::ref(front_view);
   front->local_prefix = std::move(local_scheme) + "://";
-  front->site = std::move(site);
   g_object_set_data_full(G_OBJECT(view), kDataKey, front, [](gpointer p) { delete static_cast<Front*>(p); });
   // Connected first: the navigation policy never sees a navigation that waits.
   g_signal_connect(view, "decide-policy", G_CALLBACK(hold_navigation), front);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_view_load_changed), front);
   g_signal_connect(front_view, "decide-policy", G_CALLBACK(on_start_page_policy), front);
   g_signal_connect(front_view, "web-process-terminated", G_CALLBACK(on_start_page_ended), front);
-  g_signal_connect(front_view, "load-changed", G_CALLBACK(on_start_page_load_changed), front);
 
   GtkWidget* area = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(area), GTK_WIDGET(view));

@@ -119,7 +119,7 @@ MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks) {
   // checks it first, in a view of its own in front.
   start::StartInFront front{GTK_WIDGET(view), nullptr};
   if (start::first_page(opened_before) == start::FirstPage::kStartPage) {
-    front = start::put_start_page_in_front(view, std::string(kConfig.local_scheme()), std::string(kConfig.sitio()));
+    front = start::put_start_page_in_front(view, std::string(kConfig.local_scheme()));
     apply_web_view_defaults(front.start_view);
     webkit_web_view_set_background_color(front.start_view, &kBackground);
   }
@@ -161,11 +161,8 @@ MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks) {
   // No helper process starts before the sandbox is known to start: WebKit
   // aborts the program when it cannot.
   sandbox::start_when_sandboxed(window, [view, start_view = front.start_view, start_page] {
-    if (start_view) {
-      webkit_web_view_load_uri(start_view, start_page.c_str());
-    } else {
-      webkit_web_view_load_uri(view, std::string(kConfig.sitio()).c_str());
-    }
+    if (start_view) webkit_web_view_load_uri(start_view, start_page.c_str());
+    webkit_web_view_load_uri(view, std::string(kConfig.sitio()).c_str());
   });
   return std::nullopt;
 }

@@ -1,8 +1,8 @@
 // The start page in a view of its own, in front of the window's view, on a
-// real web view: the window's view loads the site once the start page has
-// loaded and waits until the start page leaves (or its web process ends),
-// then the start page's view goes and the keyboard focus with it. The start page here has no page script, so it stays
-// on "Abriendo Quinar…" until the test moves it; nothing goes to the network.
+// real web view: the window's view waits until the start page leaves (or its
+// web process ends), then the start page's view goes and the keyboard focus
+// with it. The start page here has no page script, so it stays on
+// "Abriendo Quinar…" until the test moves it; nothing goes to the network.
 #include "web_module/start/start_view.h"
 
 #include <gtest/gtest.h>
@@ -38,13 +38,14 @@ class StartPageInFront : public testing::WebViewFixture {
     // Before the start page's hold, as the navigation policy is after it.
     g_signal_connect(site_view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), &asked_);
     g_signal_connect(site_view_.get(), "load-changed", G_CALLBACK(on_load_changed), &committed_);
-    const StartInFront front = put_start_page_in_front(site_view_.get(), kScheme, kSite);
+    const StartInFront front = put_start_page_in_front(site_view_.get(), kScheme);
     start_view_ = glib::Ref<WebKitWebView>::ref(front.start_view);
     gtk_container_add(GTK_CONTAINER(window_), front.area);
     gtk_widget_show_all(window_);
     gtk_widget_grab_focus(GTK_WIDGET(start_view_.get()));
 
     webkit_web_view_load_uri(start_view_.get(), kStartPage);
+    webkit_web_view_load_uri(site_view_.get(), kSite);
     ASSERT_TRUE(wait_for([&] { return title_of(start_view_.get()) == "Quinar"; })) << "the start page did not show";
     ASSERT_TRUE(wait_for([&] { return asked_; })) << "the site's view was never asked about its navigation";
   }
