@@ -126,7 +126,6 @@ class Site:
         # Each page navigation's Sec-Fetch-Site: "none" when the program asked
         # for the page itself, "cross-site" when another origin's page (the
         # start page) led there.
-        self.navigation_sources = []
         self.reports = []
         self.events = []
         self.lock = threading.Lock()
@@ -144,8 +143,6 @@ class Site:
                 with site.lock:
                     accept = self.headers.get("Accept", "")
                     site.requests.append((self.command, self.path, accept, time.monotonic()))
-                    if self.command == "GET" and accept.startswith("text/html"):
-                        site.navigation_sources.append(self.headers.get("Sec-Fetch-Site", ""))
                     if body is not None:
                         kind = site.events if self.path == "/app/event" else site.reports
                         kind.append(json.loads(body))
