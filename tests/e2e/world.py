@@ -123,9 +123,6 @@ class Site:
         self.files = {}
         self.page_delay = 0.0  # seconds before a page's answer: a server's think time
         self.requests = []  # (method, path, accept, time.monotonic() on arrival)
-        # Each page navigation's Sec-Fetch-Site: "none" when the program asked
-        # for the page itself, "cross-site" when another origin's page (the
-        # start page) led there.
         self.reports = []
         self.events = []
         self.lock = threading.Lock()
