@@ -113,7 +113,10 @@ if (location.pathname === "/app/" && !sessionStorage.getItem("una"))
         saved = json.load(f)
     expect((saved["main"]["x"], saved["main"]["y"]) == tuple(origin), f"the state saved as on a close, at {origin}: {saved}")
 
-    # Ctrl+Q does the same.
+    # Ctrl+Q does the same. A new launch is a new browsing session, so the
+    # page above would lead on again, to the page that keeps Ctrl+Q: the
+    # site now serves the page that claims nothing.
+    world.site.page = PAGE
     app = world.launch()
     app.find_window()
     app.wait_title("Quinar /app/")
