@@ -76,9 +76,12 @@ def outside_links(world):
     expect(world.site.reports[-1]["href"] == world.sitio, "the window stays on its page")
 
     # Two quick outside clicks open once; a third after a second opens again.
+    # The control is looked for once, so that the second click follows the
+    # first at once however loaded the machine is (a look takes a screenshot).
     pause_for_gap()
-    click(app, "outside")
-    click(app, "outside")
+    outside = wait_for(lambda: app.find_colour(CONTROLS["outside"][0]), "the control 'outside'")
+    app.click(*outside)
+    app.click(*outside)
     wait_for(lambda: len(world.opened()) == 2, "the first of two quick clicks to be handed out")
     settle(world, app, "two quick clicks")
     expect(len(world.opened()) == 2, f"two quick clicks open once: {world.opened()}")

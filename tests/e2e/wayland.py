@@ -5,7 +5,7 @@ drive it as a user would and screenshots show what the user sees."""
 import os
 import subprocess
 
-from world import App, Failure, World, wait_for
+from world import App, Failure, World, colour_mask, wait_for
 
 SOCKET = "wl-test"
 SCREEN = (1920, 1080)  # Xvfb's screen, which holds weston's output window
@@ -78,17 +78,9 @@ class WaylandApp(App):
     @staticmethod
     def box_in(raw, rgb, minimum=100):
         w, h = SCREEN
-        target = bytes(rgb)
-        rows, cols = [0] * h, [0] * w
-        start = raw.find(target)
-        while start != -1:
-            if start % 3 == 0:
-                p = start // 3
-                rows[p // w] += 1
-                cols[p % w] += 1
-            start = raw.find(target, start + 1)
-        ys = [y for y, n in enumerate(rows) if n >= minimum]
-        xs = [x for x, n in enumerate(cols) if n >= minimum]
+        mask = colour_mask(raw, w, h, rgb)
+        ys = [y for y in range(h) if mask[y * w:(y + 1) * w].count(1) >= minimum]
+        xs = [x for x in range(w) if mask[x::w].count(1) >= minimum]
         return (xs[0], ys[0], xs[-1], ys[-1]) if xs and ys else None
 
     def content_box(self):
@@ -115,7 +107,11 @@ class WaylandApp(App):
         if box is None:
             raise Failure("the window is not on screen")
         self.click(*self.close_button(box))
-        return self.wait_exit()
+        code = self.wait_exit()
+        # weston fades a closed window out: until it has gone, a later
+        # launch's window could be taken for it.
+        wait_for(lambda: not (self.box_of(WINDOW) or self.box_of(SITE)), "the closed window to leave weston's screen")
+        return code
 
     def criticals(self):
         return [l for l in super().criticals() if KNOWN_CRITICAL not in l]

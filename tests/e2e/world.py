@@ -546,21 +546,14 @@ class App:
         """Bounding box centre of the pixels of one colour (each channel
         within tolerance: a decoded video's colours are not exact), or None."""
         w, h, raw = self.pixels()
-        target = bytes(rgb)
-
-        def near(pixel):
-            return all(abs(pixel[c] - rgb[c]) <= tolerance for c in range(3))
-
-        xs, ys = [], []
-        for i in range(0, min(len(raw), w * h * 3), 3):
-            pixel = raw[i:i + 3]
-            if pixel == target or (tolerance and near(pixel)):
-                p = i // 3
-                xs.append(p % w)
-                ys.append(p // w)
-        if len(xs) < minimum:
+        mask = colour_mask(raw, w, h, rgb, tolerance)
+        if mask.count(1) < minimum:
             return None
-        return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
+        first, last = mask.find(1), mask.rfind(1)
+        rows = (mask[y * w:(y + 1) * w] for y in range(first // w, last // w + 1))
+        columns = [(row.find(1), row.rfind(1)) for row in rows if 1 in row]
+        left, right = min(c for c, _ in columns), max(c for _, c in columns)
+        return (left + right) // 2, (first // w + last // w) // 2
 
     def click_colour(self, rgb, what):
         """Clicks the centre of a control drawn in one colour, once it shows."""
@@ -631,6 +624,20 @@ class App:
 
     def criticals(self):
         return [l for l in self.stderr().splitlines() if "CRITICAL" in l and not sandbox_bus_closed(l)]
+
+
+def colour_mask(raw, width, height, rgb, tolerance=0):
+    """An RGB screenshot as one byte a pixel: 1 where every channel is
+    within tolerance of rgb, else 0. Worked out a channel at a time (a table
+    lookup each, then their AND), which takes milliseconds where a loop over
+    the pixels took a second of a loaded machine's CPU: a test waiting for
+    a colour looks several times a second."""
+    count = min(len(raw) // 3, width * height)
+    mask = -1
+    for c in range(3):
+        table = bytes(abs(v - rgb[c]) <= tolerance for v in range(256))
+        mask &= int.from_bytes(raw[c:count * 3:3].translate(table), "big")
+    return mask.to_bytes(count, "big")
 
 
 def ended_children(pid):
