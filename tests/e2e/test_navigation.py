@@ -4,7 +4,7 @@ default application, at most once a second, and no new window ever opens."""
 
 import time
 
-from world import expect, main, wait_for
+from world import WAIT, Failure, expect, main, wait_for
 
 # Each control is a coloured block, so the test clicks it like a user.
 CONTROLS = {
@@ -58,10 +58,19 @@ def pause_for_gap():
 def settle(world, app, what):
     """Lets an action that should change nothing reach the program: a
     reload afterwards must land, so anything queued before it has been
-    decided."""
+    decided. A reload asked for while the action's own navigation is still
+    being decided can be dropped with it on a loaded machine, so F5 is
+    pressed again every few seconds until one lands."""
     before = world.site.report_count()
-    app.key("F5")
-    wait_for(lambda: world.site.report_count() > before, f"the page to reload after {what}")
+    deadline = time.monotonic() + WAIT
+    while True:
+        app.key("F5")
+        try:
+            wait_for(lambda: world.site.report_count() > before, "a reload", timeout=5)
+            return
+        except Failure:
+            if time.monotonic() > deadline:
+                raise Failure(f"timed out after {WAIT:.0f}s waiting for the page to reload after {what}") from None
 
 
 def window_count(world, app):

@@ -574,6 +574,9 @@ class App:
             self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             raise Failure(f"the program did not exit within {timeout:.0f}s; {self.describe()}")
+        # What it wrote last may still be on its way through the reading
+        # thread: a check of its standard error right after the exit needs it.
+        self.drained.wait(WAIT)
         return self.proc.returncode
 
     def describe(self):
