@@ -176,10 +176,23 @@ def wait_bar(app, text):
                     f"the download bar to say {text!r} (it said {bar_lines(app)[-3:]})")
 
 
-def wait_bar_shown(world, height):
-    """Waits for the page to make room for the bar above it, so that the
-    next click finds its block where it now is."""
-    wait_for(lambda: any(r["value"] < height for r in world.site.reports_of("alto")), "the bar to show above the page")
+# Where the first row of blocks has its middle, from the page's top: their
+# 4 px margin and half their 60 px.
+FIRST_ROW_MIDDLE = 4 + 60 // 2
+
+
+def wait_bar_shown(world, app, height):
+    """Waits for the page to make room for the bar above it, and for the
+    window to be drawn so, so that the next click finds its block where it
+    now is: the page reports its new height before the window is drawn
+    again, and a click aimed at the old drawing lands on the bar."""
+    def bar():
+        heights = world.site.reports_of("alto")
+        return bool(heights) and heights[-1]["value"] < height and height - heights[-1]["value"]
+
+    shown = wait_for(bar, "the bar to show above the page")
+    wait_for(lambda: (at := app.find_colour(CONTROLS["csv"][0])) and at[1] > FIRST_ROW_MIDDLE + shown // 2,
+             f"the page to be drawn {shown} px lower, below the bar")
 
 
 def expect_page_stays(world, app):
@@ -209,7 +222,7 @@ def exports_are_saved(world):
     wait_for(lambda: "grafico.png" in files(folder), "grafico.png to be saved in the download folder")
     expect(read(os.path.join(folder, "grafico.png")) == png, "the PNG has the page's bytes")
     wait_bar(app, f"Se ha guardado «grafico.png» en {folder}.")
-    wait_bar_shown(world, height)
+    wait_bar_shown(world, app, height)
 
     click(app, "csv")
     wait_for(lambda: "velas.csv" in files(folder), "velas.csv to be saved")
@@ -246,7 +259,7 @@ def hostile_names_stay_inside(world):
         (landed,) = set(files(folder)) - before
         expect(landed == expected if expected else safe(landed), f"{name!r} is saved as {landed!r}")
         expect(read(os.path.join(folder, landed)) == name.encode(), f"{landed!r} has its own bytes")
-        wait_bar_shown(world, height)
+        wait_bar_shown(world, app, height)
     expect(sorted(os.listdir(home)) == ["Descargas"], f"nothing outside the folder: {os.listdir(home)}")
     expect_page_stays(world, app)
     expect_clean_exit(app)
@@ -261,7 +274,7 @@ def bad_input_breaks_nothing(world):
     height = world.site.reports_of("carga")[0]["height"]
     click(app, "csv")
     wait_files(app, folder, lambda names: names == ["velas.csv"], "a first export to be saved")
-    wait_bar_shown(world, height)
+    wait_bar_shown(world, app, height)
 
     # The engine lets each link click replace the navigation that the one
     # before it started: the last export of the loop is the one saved. (A
@@ -310,7 +323,7 @@ def full_disk_fails_cleanly(world):
 
     click(app, "big")
     wait_bar(app, f"No se ha podido guardar «grande.csv» en {folder}: no queda espacio en el disco.")
-    wait_bar_shown(world, height)
+    wait_bar_shown(world, app, height)
     expect_no_partial_file(folder)
     expect(files(folder) == [], f"nothing in the folder: {files(folder)}")
 
