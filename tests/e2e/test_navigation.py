@@ -58,9 +58,10 @@ def pause_for_gap():
 def settle(world, app, what):
     """Lets an action that should change nothing reach the program: a
     reload afterwards must land, so anything queued before it has been
-    decided. A reload asked for while the action's own navigation is still
-    being decided can be dropped with it on a loaded machine, so F5 is
-    pressed again every few seconds until one lands."""
+    decided. Once, on a loaded machine, a reload asked for right after a
+    refused click never came (most likely dropped with the click's own
+    navigation, still being decided), so F5 is pressed again every few
+    seconds until one lands."""
     before = world.site.report_count()
     deadline = time.monotonic() + WAIT
     while True:
