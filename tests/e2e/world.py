@@ -322,8 +322,10 @@ class World:
             # -noreset: an X server resets when its last client leaves, and
             # refuses clients meanwhile; a check of the display (xprop) that
             # ends just before openbox connects would leave openbox no display.
+            # -r: no key repeats, which a loaded machine made of typed keys
+            # whose release came late ("doji" typed as "dddddddddoji").
             self.xvfb = self._spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten",
-                                     "tcp", "-noreset"], pass_fds=(write_fd,), stdout=log, stderr=log)
+                                     "tcp", "-noreset", "-r"], pass_fds=(write_fd,), stdout=log, stderr=log)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
             number = f.readline().strip()
