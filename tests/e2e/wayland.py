@@ -110,7 +110,11 @@ class WaylandApp(App):
         code = self.wait_exit()
         # weston fades a closed window out: until it has gone, a later
         # launch's window could be taken for it.
-        wait_for(lambda: not (self.box_of(WINDOW) or self.box_of(SITE)), "the closed window to leave weston's screen")
+        def gone():
+            raw = self.pixels()[2]
+            return not (self.box_in(raw, WINDOW) or self.box_in(raw, SITE))
+
+        wait_for(gone, "the closed window to leave weston's screen")
         return code
 
     def criticals(self):
