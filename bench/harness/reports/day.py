@@ -1,8 +1,11 @@
 """bench/day's report: one section of bench/day.md for a session (X11 or
-Wayland) from a run's results, with its plot as an SVG file beside it."""
+Wayland) from a run's raw JSON (build-bench/bench/day-x11.json,
+day-wayland.json), with its plot as an SVG file beside it."""
 
 import os
 import statistics
+
+from harness.markdown import replace_section
 
 HEADINGS = {"x11": "## X11 (Xvfb + openbox)", "wayland": "## Wayland (sway, headless, software)"}
 TITLE = "# A trading day on the live chart"
@@ -285,7 +288,7 @@ def section(results, svg_name):
     return "\n".join(out)
 
 
-def write(path, results, replace_section):
+def write(path, results):
     """Puts the session's section in the report at `path` (the other
     session's is kept) and its plot beside it."""
     svg_name = f"day-{results['session']}.svg"

@@ -1,21 +1,21 @@
-"""The Release tree the benchmarks run, and the machine they ran on.
+"""The Release tree the measures run, and the machine they ran on.
 
-bench/run and bench/soak build the program and the benchmark programs in
-build-bench/ (Release) the same way and head their results alike.
+Every measure builds the program and the benchmark programs in
+build-bench/ (Release) the same way and heads its results alike.
 """
 
 import os
 import platform
 import subprocess
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
+from harness import BENCH, ROOT
+
 DEFAULT_SITIO = "https://quinar.tesbra.com/app/"
 
 
 def build(build_dir, targets):
     """Installs what the benchmarks need and builds `targets` in build_dir."""
-    subprocess.run([os.path.join(HERE, "setup")], check=True)
+    subprocess.run([os.path.join(BENCH, "setup")], check=True)
     subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release"], check=True,
                    stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build_dir, "-j2", "--target", *targets], check=True,
@@ -45,3 +45,8 @@ def machine():
                             text=True).stdout
     distro = "Debian " + open("/etc/debian_version").read().strip()
     return f"{cpu}, {os.cpu_count()} cores, {mem} GiB; {distro}, Linux {platform.release()}; WebKitGTK {webkit}"
+
+
+def library_dir(build_dir):
+    """Where the chart page's library is kept once fetched (never committed)."""
+    return os.path.join(build_dir, "bench", "npm")

@@ -1,10 +1,11 @@
-"""bench/soak.md from one soak run's results (see bench/soak)."""
+"""bench/soak's report: bench/soak.md from one run's raw JSON
+(build-bench/bench/soak.json)."""
 
 import collections
 import datetime
 import re
 
-from release_tree import machine
+from harness.release import machine
 
 RSS_GROWTH_KIB = 2048  # the program's own RSS may grow this much once warmed up
 FD_GROWTH = 0  # and its open descriptors not at all
@@ -161,7 +162,7 @@ def write(path, r):
         "# Soak: live charts with faults on a schedule",
         "",
         f"Machine: {machine()}.  ",
-        f"Date: {when}. Quinar ran {r['minutes']:g} min on the site's chart page (`bench/chart_site.py`), which asks "
+        f"Date: {when}. Quinar ran {r['minutes']:g} min on the site's chart page (`bench/harness/chart_site.py`), which asks "
         f"for a new price {r['ticks_per_second']} times a second and moves the last candle, in the end-to-end "
         "tests' private world (Xvfb + openbox, private bus, fake https site), other work sharing the 2 cores.",
         "",

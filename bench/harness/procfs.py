@@ -1,6 +1,6 @@
 """What /proc says about a process: its memory, descriptors, threads,
-children and descendants, and when it started. The benchmarks read the
-program and its helpers with these."""
+children and descendants, its session and CPU ticks, and when it started.
+The readings of a program and its helpers are made of these."""
 
 import collections
 import os
@@ -149,3 +149,52 @@ def mapping_rss(pid, prefix):
             elif first == "Rss:" and name.startswith(prefix):
                 total += int(line.split()[1])
     return total
+
+
+def session_ticks_start(pid):
+    """(session, utime + stime in clock ticks, start time in ticks since boot)."""
+    fields = _stat_fields(pid)
+    # state ppid pgrp session ... utime(11) stime(12) ... starttime(19)
+    return int(fields[3]), int(fields[11]) + int(fields[12]), int(fields[19])
+
+
+def comm(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return ""
+
+
+def cmdline(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            return f.read().split(b"\0")
+    except OSError:
+        return []
+
+
+def ended(pid):
+    """Whether the process is gone or a zombie."""
+    try:
+        return _stat_fields(pid)[0] == "Z"
+    except OSError:
+        return True
+
+
+def members(root):
+    """A program's processes: root, its descendants, and anything that left
+    the tree but kept its session (a helper that daemonised)."""
+    pids = set(tree(root))
+    try:
+        session = session_ticks_start(root)[0]
+    except (OSError, IndexError, ValueError):
+        return pids
+    for entry in os.listdir("/proc"):
+        if entry.isdigit() and int(entry) not in pids:
+            try:
+                if session_ticks_start(entry)[0] == session:
+                    pids.add(int(entry))
+            except (OSError, IndexError, ValueError):
+                continue
+    return pids
