@@ -11,6 +11,8 @@ is for the tests (and over its worlds):
   page        the page's own counts, asked over the chart site's feed
   launch_watch  one launch under bench/watch (X events, times from the exec)
   pictures    screenshots: PNG, the page's place, differing pixels, WebGL
+  faults      the network or the servers away, the machine asleep, a process
+              killed, a second launch
   profiles    perf profiles of a program's processes
   chart_site  the chart pages and their live feed on the world's site
   rounds      rows interleaved round by round, a failed part run again

@@ -4,6 +4,7 @@ each is started on each desktop, and which part of a program a process is."""
 
 import json
 import os
+import re
 import subprocess
 import tempfile
 
@@ -53,6 +54,13 @@ def chromium_command(sitio, profile, env, size, wayland, ca):
             f"--window-size={size[0]},{size[1]}", "--window-position=0,0",
             # The page's language as the web views have it, from the locale.
             "--lang=" + ("es-ES" if env.get("LANG", "").startswith("es") else "en-US")]
+
+
+def known(program):
+    """Whether `program` names one here: quinar, chromium, floor-never, or
+    floor with flags of bench/floor after a colon."""
+    return program in ("quinar", "chromium", "floor-never") or bool(
+        re.fullmatch(r"floor(:[a-z-]+(,[a-z-]+)*)?", program))
 
 
 class Row:

@@ -19,5 +19,10 @@ def save(build_dir, name, results):
 
 
 def load(p):
-    with open(p) as f:
-        return json.load(f)
+    """A run's raw results; a file that is not one ends the measure with a
+    line that says so."""
+    try:
+        with open(p) as f:
+            return json.load(f)
+    except (OSError, ValueError) as e:
+        raise SystemExit(f"{p}: not a run's raw results ({e})") from None

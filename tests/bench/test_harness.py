@@ -11,7 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
 
-from harness import markdown, stats  # noqa: E402
+from harness import markdown, programs, stats  # noqa: E402
 from harness.programs import Row  # noqa: E402
 from harness.reports import day, launch, live  # noqa: E402
 
@@ -124,7 +124,7 @@ class LiveReport(unittest.TestCase):
                            for name, cpu in (("quinar", q), ("floor", f), ("chromium", c))})
         opts = types.SimpleNamespace(rounds=2, warm_up=True, seconds=20.0)
         with tempfile.TemporaryDirectory() as d:
-            lines, headline = live.report(rows, rounds, {}, opts, [1.0, 1.0], 60.0, os.path.join(d, "live.md"),
+            lines, headline = live.write_x11(rows, rounds, {}, opts, [1.0, 1.0], 60.0, os.path.join(d, "live.md"),
                                           "2027-01-01 00:00 UTC")
         self.assertIn("| quinar / floor | 0.500× (0.400–0.600) | ≤ 0.5× | met |", lines)
         self.assertIn("| quinar / chromium | 2.750× (2.500–3.000) | ≤ 2× | **missed** |", lines)
@@ -132,6 +132,13 @@ class LiveReport(unittest.TestCase):
         self.assertEqual(live.reference_of(rows).name, "floor")
         self.assertEqual(live.reference_of([Row("floor", "floor", {"A": "1"}), Row("floor-defaults", "floor")]).name,
                          "floor-defaults")
+
+    def test_programs_known(self):
+        for program, known in (("quinar", True), ("chromium", True), ("floor-never", True),
+                               ("floor:on-demand,no-canvas-acceleration", True), ("firefox", False),
+                               ("floor:", False), ("floor:On-Demand", False)):
+            with self.subTest(program=program):
+                self.assertEqual(programs.known(program), known)
 
     def test_floor_flags(self):
         cases = [("floor", []), ("floor-never", ["--never-accelerate"]),

@@ -36,7 +36,7 @@ def from_raw(rounds):
     return rounds
 
 
-def report(rows, rounds, profiles, opts, load, elapsed, out_path, date=None):
+def write_x11(rows, rounds, profiles, opts, load, elapsed, out_path, date=None):
     """The X11 rows' bench/live.md (its Wayland section kept); returns its lines
     and the headline part of them for bench/results.md."""
     date = date or run_date()
@@ -215,7 +215,7 @@ WAYLAND_SECTION = "## On Wayland (sway)"  # in bench/live.md
 WAYLAND_RESULTS = "### On Wayland (sway)"  # in the live charts' section of bench/results.md
 
 
-def report_wayland(rows, rounds, profiles, opts, load, elapsed, out_path, date=None):
+def write_wayland(rows, rounds, profiles, opts, load, elapsed, out_path, date=None):
     """The Wayland rows' section of bench/live.md (put in place of its last
     version) and the short table for bench/results.md."""
     date = date or run_date()
