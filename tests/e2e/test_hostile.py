@@ -178,6 +178,23 @@ def signals_end_like_a_close(world):
     expect_clean_exit(app)
 
 
+# A title with a bell, an escape sequence and a right-to-left override that
+# would make "informe\u202efdp.exe" read "informeexe.pdf".
+HOSTILE_TITLE_PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"><title>Sitio</title></head><body>
+<script>document.title = "Alerta\\u0007\\u001b[31m informe\\u202efdp.exe \\u2067x\\u2069 \\u0085fin";</script>
+</body></html>
+"""
+
+
+def title_is_plain_text(world):
+    world.site.page = HOSTILE_TITLE_PAGE
+    world.site.start()
+    app = open_window(world)
+    app.wait_title("Alerta[31m informefdp.exe x fin")
+    expect_clean_exit(app)
+
+
 if __name__ == "__main__":
     main([
         ("fifo_in_place_of_the_state_file", fifo_in_place_of_the_state_file),
@@ -186,4 +203,5 @@ if __name__ == "__main__":
         ("close_after_a_burst_of_hand_over_calls", close_after_a_burst_of_hand_over_calls),
         ("site_cannot_read_the_local_scheme", site_cannot_read_the_local_scheme),
         ("data_home_that_is_not_utf8", data_home_that_is_not_utf8),
+        ("title_is_plain_text", title_is_plain_text),
     ])

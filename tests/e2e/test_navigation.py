@@ -18,6 +18,8 @@ CONTROLS = {
     "frame": ((0x80, 0x00, 0xFF), '<button class="box" onclick="const f = document.createElement(\'iframe\');'
                                   ' f.src = \'https://otro.example/marco\'; document.body.append(f)">marco</button>'),
     "root": ((0xFF, 0x00, 0x80), '<a class="box" href="/">raiz</a>'),
+    "redirect": ((0x80, 0xFF, 0x00), '<a class="box" href="/app/ir">redirige</a>'),
+    "blank_page": ((0x00, 0x80, 0x80), '<button class="box" onclick="location.href = \'about:blank\'">blanco</button>'),
 }
 
 
@@ -144,9 +146,82 @@ def mail_and_frames(world):
     expect(not app.criticals(), "critical warnings:\n" + "\n".join(app.criticals()))
 
 
+BUTTON = (0x14, 0x1A, 0x23)  # the error view's button background
+# Addresses a site address may redirect to that the window never shows.
+REFUSED_TARGETS = ["https://otro.example/fuera", "javascript:document.title='js'", "quinar://localhost/index.html"]
+
+
+def error_view(app):
+    wait_for(lambda: app.find_colour(BUTTON), "the error view's button")
+    app.wait_title("Quinar")
+
+
+def redirects_from_a_site_page(world):
+    """A site address that redirects to an address the window never shows:
+    the page on show stays, or the error view takes its place; F5 asks the
+    site again either way. A page that goes to about:blank comes back with
+    F5."""
+    app = start(world)
+    for target in REFUSED_TARGETS:
+        world.site.redirects["/app/ir"] = target
+        before = world.site.report_count()
+        click(app, "redirect")
+        wait_for(lambda: "/app/ir" in world.site.navigations()[-1:], f"the redirect to {target} to be asked for")
+        settle(world, app, f"a redirect to {target}")
+        expect(world.site.reports[-1]["href"] == world.sitio, f"the page stays after a redirect to {target}")
+        expect(world.site.report_count() > before, "F5 reloads the page")
+        pause_for_gap()
+    expect(world.opened() == ["https://otro.example/fuera"], f"only the other host is handed out: {world.opened()}")
+
+    # The engine replaces the page with an empty one of its own for data:
+    # and about: targets: the error view, and F5 asks the site again.
+    for target in ["data:text/html,<title>datos</title>hola", "about:blank"]:
+        world.site.redirects["/app/ir"] = target
+        click(app, "redirect")
+        error_view(app)
+        del world.site.redirects["/app/ir"]
+        before = world.site.report_count()
+        app.key("F5")
+        wait_for(lambda: world.site.report_count() > before, f"F5 to ask the site again after a redirect to {target}")
+        expect(world.site.reports[-1]["href"].startswith(world.sitio), f"a site page loads: {world.site.reports[-1]}")
+        app.wait_title("Quinar Sitio · listo")
+
+    click(app, "blank_page")
+    app.wait_title("Quinar")
+    before = world.site.report_count()
+    app.key("F5")
+    wait_for(lambda: world.site.report_count() > before, "F5 on a blank page to bring the site back")
+    expect(world.site.reports[-1]["href"] == world.sitio, f"the site is back: {world.site.reports[-1]}")
+    expect(not app.web_process_ended(), f"the web process never ends:\n{app.stderr()}")
+    expect(app.close() == 0, "closing exits 0")
+
+
+def redirects_of_the_first_load(world):
+    """A later start whose site address redirects away: the error view in
+    place of the site, which F5 asks again."""
+    app = start(world)
+    expect(app.close() == 0, "closing exits 0")
+    for target in ["data:text/html,<title>datos</title>hola", "https://otro.example/fuera",
+                   "quinar://localhost/index.html"]:
+        world.site.redirects["/app/"] = target
+        app = world.launch()
+        app.find_window()
+        error_view(app)
+        del world.site.redirects["/app/"]
+        before = world.site.report_count()
+        app.key("F5")
+        wait_for(lambda: world.site.report_count() > before, f"F5 to load the site after a redirect to {target}")
+        app.wait_title("Quinar Sitio · listo")
+        expect(not app.web_process_ended(), f"the web process never ends:\n{app.stderr()}")
+        expect(app.close() == 0, "closing exits 0")
+        pause_for_gap()
+
+
 if __name__ == "__main__":
     main([
         ("outside_links", outside_links),
         ("new_windows", new_windows),
         ("mail_and_frames", mail_and_frames),
+        ("redirects_from_a_site_page", redirects_from_a_site_page),
+        ("redirects_of_the_first_load", redirects_of_the_first_load),
     ])

@@ -121,6 +121,8 @@ class Site:
         # Further answers by path: path -> (content type, bytes, or a function
         # of the request's path and query returning bytes).
         self.files = {}
+        # Paths answered with "302 Found" and this Location.
+        self.redirects = {}
         self.page_delay = 0.0  # seconds before a page's answer: a server's think time
         self.requests = []  # (method, path, accept, time.monotonic() on arrival)
         self.reports = []
@@ -148,6 +150,12 @@ class Site:
                 self._record()
                 parts = urllib.parse.urlsplit(self.path)
                 path = parts.path
+                if path in site.redirects:
+                    self.send_response(302)
+                    self.send_header("Location", site.redirects[path])
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
                 if path in site.files:
                     kind, body = site.files[path]
                     data = body(path, parts.query) if callable(body) else body
@@ -626,6 +634,10 @@ class App:
     def ended_children(self):
         """The program's children that have ended and were not waited for."""
         return ended_children(self.proc.pid)
+
+    def web_process_ended(self):
+        """The program's lines that say its web process ended."""
+        return [line for line in self.stderr().splitlines() if "the web process ended" in line]
 
     def criticals(self):
         return [l for l in self.stderr().splitlines() if "CRITICAL" in l and not sandbox_bus_closed(l)]

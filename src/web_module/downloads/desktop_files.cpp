@@ -5,29 +5,11 @@
 #include <memory>
 
 #include "shell/glib_ptr.h"
+#include "web_module/downloads/viewer_files.h"
 
 namespace quinar::web::downloads {
 
 namespace {
-
-// Types whose default application runs them, and their kin by subclassing.
-constexpr const char* kRunTypes[] = {
-    "application/x-executable",
-    "application/x-sharedlib",
-    "application/x-shellscript",
-    "application/x-desktop",
-    "application/x-ms-dos-executable",
-    "application/x-msdownload",
-    "application/x-msi",
-    "application/x-java-archive",
-    "application/vnd.appimage",
-    "application/x-iso9660-appimage",
-    "application/vnd.debian.binary-package",
-    "application/x-rpm",
-    "application/vnd.flatpak.ref",
-    "application/vnd.flatpak",
-    "application/x-ms-shortcut",
-};
 
 constexpr int kShowItemsTimeoutMs = 10000;
 
@@ -80,14 +62,14 @@ void on_bus(GObject*, GAsyncResult* result, gpointer data) {
 
 bool may_open(const std::string& path) {
   auto file = glib::adopt(g_file_new_for_path(path.c_str()));
+  // The same content type that picks the default application when opened.
   auto info = glib::adopt(g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
                                             G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, nullptr));
   const char* type = info ? g_file_info_get_content_type(info.get()) : nullptr;
   if (!type) return false;
-  for (const char* run : kRunTypes) {
-    if (g_content_type_is_a(type, run)) return false;
-  }
-  return true;
+  glib::CharPtr mime(g_content_type_get_mime_type(type));
+  glib::CharPtr name(g_path_get_basename(path.c_str()));
+  return mime && opens_in_a_viewer(name.get(), mime.get());
 }
 
 void open_file(GtkWidget* widget, const std::string& path) {

@@ -8,9 +8,9 @@
 
 namespace quinar::web::downloads {
 
-// Whether the file may be opened with its default application: not when its
-// type is a program, a script, a launcher or an installer, which opening
-// would run.
+// Whether the file may be opened with its default application: only a
+// document, an image, plain text or a spreadsheet, by its name and by its
+// content type (opens_in_a_viewer), never what opening would run.
 bool may_open(const std::string& path);
 
 // Opens the file with its type's default application, without waiting;

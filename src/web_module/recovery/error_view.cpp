@@ -54,7 +54,40 @@ bool replace_after(std::string& page, std::string_view opening, std::string_view
   return true;
 }
 
+bool is_web_address(std::string_view address) {
+  const auto has_scheme = [&](std::string_view scheme) {
+    return address.size() >= scheme.size() && g_ascii_strncasecmp(address.data(), scheme.data(), scheme.size()) == 0;
+  };
+  return has_scheme("https://") || has_scheme("http://");
+}
+
+// The engine's ends of a load that a redirect took elsewhere: the policy's
+// refusal (102), its own block of data: and about: targets (103, after an
+// empty error document of its own), or, for a target of another scheme, a
+// cancellation or a failure without a domain.
+bool is_refused_redirect(const LoadError& error, std::string_view failed, std::string_view started) {
+  if (failed == started) return false;
+  if (!is_web_address(failed)) return true;
+  return error.domain == "WebKitPolicyError" &&
+         (error.code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE ||
+          error.code == WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT);
+}
+
 }  // namespace
+
+AfterFailedLoad after_failed_load(const LoadError& error, std::string_view failed, std::string_view started,
+                                  bool page_on_show, std::string_view site) {
+  using Step = AfterFailedLoad::Step;
+  const std::string_view stand_in = is_web_address(failed) ? failed : is_web_address(started) ? started : site;
+  if (is_refused_redirect(error, failed, started)) {
+    if (page_on_show) return {Step::kKeepPage, Trouble::NotAnswering, {}};
+    // The view stands in for the address that redirected, which F5 asks again.
+    return {Step::kShowErrorView, Trouble::NotAnswering, std::string(is_web_address(started) ? started : site)};
+  }
+  const auto trouble = trouble_of_failed_load(error);
+  if (!trouble) return {};
+  return {Step::kShowErrorView, *trouble, std::string(stand_in)};
+}
 
 std::optional<Trouble> trouble_of_failed_load(const LoadError& error) {
   const std::string_view domain = error.domain;

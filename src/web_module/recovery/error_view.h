@@ -28,6 +28,30 @@ struct LoadError {
 // navigation that the navigation policy refused, one turned into a download.
 std::optional<Trouble> trouble_of_failed_load(const LoadError& error);
 
+// What a failed load of the top frame leaves in the window.
+struct AfterFailedLoad {
+  enum class Step {
+    kEngineDefault,  // no trouble of the user's: the engine's own handling
+    kKeepPage,       // the page on show stays, and the engine shows nothing
+    kShowErrorView,  // the error view, standing in for `address`
+  };
+  Step step = Step::kEngineDefault;
+  Trouble trouble = Trouble::NotAnswering;
+  std::string address;
+};
+
+// `failed`: the address the engine reports as failed, which a redirect
+// makes the redirect's target; `started`: the address the load was started
+// for; `page_on_show`: a page the user can reload is still on show (the
+// load failed before it replaced that page). A redirect to an address the
+// window never shows (data:, file:, javascript:, about:, the program's own
+// scheme, one the navigation policy refused) leaves the page on show, or,
+// with none, the error view in place of the address that redirected; so
+// does any other failure whose own address the view could not stand in for.
+// `site` stands in when neither address is a web address.
+AfterFailedLoad after_failed_load(const LoadError& error, std::string_view failed, std::string_view started,
+                                  bool page_on_show, std::string_view site);
+
 // What the view's button does: go back to the site, or ask again for the
 // address that the view stands in for.
 enum class ButtonAction { Site, Retry };

@@ -23,6 +23,10 @@ struct Recovery {
   std::optional<std::string> failed_address;
   // The error view's own load is under way: its start is not a new page.
   bool own_load_pending = false;
+  // The address the latest load was started for, before any redirect, and
+  // whether a page the user can reload is on show (none before the first).
+  std::string started;
+  bool page_on_show = false;
   bool watching_network = false;
   bool network_available = true;
 };
@@ -70,12 +74,22 @@ bool show_error_view(WebKitWebView* view, Recovery& state, const char* address, 
   return true;
 }
 
-gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* address, GError* error, gpointer data) {
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, const char* address, GError* error, gpointer data) {
   auto* state = static_cast<Recovery*>(data);
-  const auto trouble = trouble_of_failed_load({g_quark_to_string(error->domain), error->code});
-  if (!trouble || !address) return FALSE;
-  log_line("quinar: could not load " + std::string(address) + ": " + error->message);
-  return show_error_view(view, *state, address, *trouble);
+  // Failed once committed: the engine's own error document took the page's place.
+  const bool page_on_show = state->page_on_show && event != WEBKIT_LOAD_COMMITTED;
+  const auto after = after_failed_load({g_quark_to_string(error->domain), error->code}, address ? address : "",
+                                       state->started, page_on_show, state->site);
+  switch (after.step) {
+    case AfterFailedLoad::Step::kEngineDefault:
+      return FALSE;
+    case AfterFailedLoad::Step::kKeepPage:
+      return TRUE;
+    case AfterFailedLoad::Step::kShowErrorView:
+      break;
+  }
+  log_line("quinar: could not load " + std::string(address ? address : after.address) + ": " + error->message);
+  return show_error_view(view, *state, after.address.c_str(), after.trouble);
 }
 
 gboolean on_load_failed_with_tls_errors(WebKitWebView* view, const char* address, GTlsCertificate*,
@@ -85,9 +99,12 @@ gboolean on_load_failed_with_tls_errors(WebKitWebView* view, const char* address
   return show_error_view(view, *static_cast<Recovery*>(data), address, Trouble::Certificate);
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* state = static_cast<Recovery*>(data);
+  if (event == WEBKIT_LOAD_COMMITTED) state->page_on_show = true;
   if (event != WEBKIT_LOAD_STARTED) return;
+  const char* address = webkit_web_view_get_uri(view);
+  state->started = address ? address : "";
   if (state->own_load_pending) {
     state->own_load_pending = false;
   } else {
@@ -115,6 +132,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   log_line(termination_log_line(termination_of(reason), step, address));
   state->failed_address.reset();
   state->own_load_pending = false;
+  state->page_on_show = false;  // the next load starts from an empty view
   if (step == AfterTermination::LoadAgain) {
     webkit_web_view_load_uri(view, address.c_str());
   } else {

@@ -33,6 +33,7 @@
 #include "web_module/view/page_script.h"
 #include "web_module/view/web_view_defaults.h"
 #include "web_module/view/web_view_policy.h"
+#include "web_module/view/window_title.h"
 #include "web_module/visibility/page_sight.h"
 
 namespace quinar::web::view {
@@ -84,7 +85,8 @@ void follow_title(WebKitWebView* view, GParamSpec*, gpointer window) {
   const char* title = webkit_web_view_get_title(view);
   // No page title (between pages, after the web process ended): the product's
   // name, never an empty title bar.
-  gtk_window_set_title(GTK_WINDOW(window), title && *title ? title : std::string(kConfig.product_name()).c_str());
+  const std::string shown = window_title(title ? title : "", kConfig.product_name());
+  gtk_window_set_title(GTK_WINDOW(window), shown.c_str());
 }
 
 }  // namespace

@@ -6,7 +6,8 @@ namespace quinar::web::view {
 
 namespace {
 
-// The version is part of the fixed text; only the site address varies.
+// The version is part of the fixed text; only the site address varies (in
+// the marker, and where the reload keys bring a blank page back to the site).
 constexpr std::string_view kBeforeVersion = R"JS((() => {
   window.quinarEscritorio = { version: ")JS";
 constexpr std::string_view kBeforeSitio = R"JS(", sitio: ")JS";
@@ -17,7 +18,14 @@ constexpr std::string_view kAfterSitio = R"JS(" };
     if (key === "F5" || (ctrl && !event.altKey && !event.shiftKey && String(key).toLowerCase() === "r")) {
       event.preventDefault();
       event.stopPropagation();
-      location.reload();
+      // A blank page (one a site page went to) has nothing to reload: the
+      // keys bring the site back.
+      if (location.protocol === "about:") {
+        location.replace(")JS";
+constexpr std::string_view kAfterReloadSitio = R"JS(");
+      } else {
+        location.reload();
+      }
       return;
     }
     // Alt+Left and Alt+Right, and the keyboard's Back and Forward keys, step
@@ -52,8 +60,10 @@ constexpr std::string_view kAfterSitio = R"JS(" };
 
 std::string page_script(std::string_view sitio) {
   std::string text;
-  text.reserve(kBeforeVersion.size() + kBeforeSitio.size() + kAfterSitio.size() + 16 + sitio.size());
+  text.reserve(kBeforeVersion.size() + kBeforeSitio.size() + kAfterSitio.size() + kAfterReloadSitio.size() + 16 +
+               2 * sitio.size());
   text.append(kBeforeVersion).append(build::kVersion).append(kBeforeSitio).append(sitio).append(kAfterSitio);
+  text.append(sitio).append(kAfterReloadSitio);
   return text;
 }
 

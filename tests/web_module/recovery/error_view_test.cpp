@@ -167,5 +167,72 @@ INSTANTIATE_TEST_SUITE_P(Changes, NetworkChange,
                                          NetworkCase{"still_away", false, false, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A failed load of the top frame, as the engine reports it after the site
+// answered the address `started` with a redirect (or did not).
+constexpr char kSite[] = "https://sitio.example/app/";
+constexpr char kOtherPage[] = "https://sitio.example/app/otra";
+using Step = AfterFailedLoad::Step;
+
+struct AfterFailureCase {
+  const char* name;
+  LoadError error;
+  const char* failed;
+  const char* started;
+  bool page_on_show;
+  Step step;
+  const char* stands_in_for;  // the error view's address, when it shows
+};
+
+class AfterFailure : public testing::TestWithParam<AfterFailureCase> {};
+
+TEST_P(AfterFailure, LeavesAPageToReloadOrTheErrorView) {
+  const auto& c = GetParam();
+  const auto after = after_failed_load(c.error, c.failed, c.started, c.page_on_show, kSite);
+  EXPECT_EQ(after.step, c.step);
+  if (c.step == Step::kShowErrorView) {
+    EXPECT_EQ(after.address, c.stands_in_for);
+  }
+}
+
+constexpr LoadError kPolicyRefused{"WebKitPolicyError", WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE};
+constexpr LoadError kEngineBlocked{"WebKitPolicyError", WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT};
+constexpr LoadError kCancelled{"WebKitNetworkError", WEBKIT_NETWORK_ERROR_CANCELLED};
+constexpr LoadError kNoDomain{"", 0};  // "Redirection to URL with a scheme that is not HTTP(S)"
+constexpr LoadError kRefused{"g-io-error-quark", G_IO_ERROR_CONNECTION_REFUSED};
+
+INSTANTIATE_TEST_SUITE_P(
+    Redirects, AfterFailure,
+    testing::Values(
+        // A site page's address redirected elsewhere: the page stays.
+        AfterFailureCase{"to_data_before_commit", kEngineBlocked, "data:text/html,x", kOtherPage, true, Step::kKeepPage,
+                         ""},
+        AfterFailureCase{"to_another_host", kPolicyRefused, "https://otro.example/", kOtherPage, true, Step::kKeepPage,
+                         ""},
+        AfterFailureCase{"to_the_programs_scheme", kCancelled, "quinar://localhost/index.html", kOtherPage, true,
+                         Step::kKeepPage, ""},
+        AfterFailureCase{"to_javascript", kNoDomain, "javascript:alert(1)", kOtherPage, true, Step::kKeepPage, ""},
+        // Nothing to keep (the window's first load, or the engine's own
+        // error document already replaced the page): the error view, in
+        // place of the address that redirected.
+        AfterFailureCase{"first_load_to_data", kEngineBlocked, "data:text/html,x", kSite, false, Step::kShowErrorView,
+                         kSite},
+        AfterFailureCase{"first_load_to_another_host", kPolicyRefused, "https://otro.example/", kSite, false,
+                         Step::kShowErrorView, kSite},
+        AfterFailureCase{"first_load_to_file", kCancelled, "file:///etc/passwd", kSite, false, Step::kShowErrorView,
+                         kSite},
+        AfterFailureCase{"first_load_to_javascript", kNoDomain, "javascript:alert(1)", kSite, false,
+                         Step::kShowErrorView, kSite},
+        AfterFailureCase{"page_replaced_by_the_engines_error_document", kEngineBlocked, "about:blank", kOtherPage,
+                         false, Step::kShowErrorView, kOtherPage},
+        AfterFailureCase{"nothing_known_started", kEngineBlocked, "data:,x", "", false, Step::kShowErrorView, kSite},
+        // Not redirects: as before.
+        AfterFailureCase{"replaced_by_another_navigation", kCancelled, kOtherPage, kOtherPage, false,
+                         Step::kEngineDefault, ""},
+        AfterFailureCase{"redirect_then_replaced", kCancelled, kOtherPage, kSite, true, Step::kEngineDefault, ""},
+        AfterFailureCase{"site_down", kRefused, kSite, kSite, false, Step::kShowErrorView, kSite},
+        AfterFailureCase{"redirect_within_the_site_down", kRefused, kOtherPage, kSite, true, Step::kShowErrorView,
+                         kOtherPage}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace quinar::web::recovery

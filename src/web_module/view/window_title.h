@@ -1,0 +1,15 @@
+// The window's title from the page's: plain text for the title bar.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quinar::web::view {
+
+// The page's title without control characters (C0, DEL, C1) and without the
+// marks that reorder text (bidirectional embeddings, overrides and
+// isolates), which could make a title read as another; invalid UTF-8 reads
+// as U+FFFD; the rest unchanged. `fallback` when nothing is left.
+std::string window_title(std::string_view page_title, std::string_view fallback);
+
+}  // namespace quinar::web::view
