@@ -27,6 +27,8 @@ const report = (data) => fetch("/app/report", { method: "POST", body: JSON.strin
 if (q.get("pide")) addEventListener("beforeunload", (e) => { e.preventDefault(); e.returnValue = ""; });
 if (q.get("cuelga")) addEventListener("click", () => { for (;;) {} });
 if (q.get("imprime")) setInterval(() => { report({ kind: "imprime" }); print(); }, Number(q.get("imprime")));
+if (q.get("enlace")) document.body.insertAdjacentHTML("afterbegin",
+  '<a id="enlace" href="https://noticias.example/velas?par=BTC" style="display:block;height:200px;font-size:60px">Noticias</a>');
 if (q.get("avisa")) {
   let n = 0;
   const again = () => { n += 1; alert("Aviso " + n); report({ kind: "aviso", n }); setTimeout(again, 50); };
@@ -194,6 +196,21 @@ def print_loop_stops(world):
     expect(code == 0, f"closing ends the program with 0, got {code}\n{app.stderr()}")
 
 
+def link_menu(world):
+    app = launch(world, "enlace=1")
+    # The item that asked for a new window, the menu's second, now says
+    # where it goes, and goes there; the window stays on its page.
+    app.activate()
+    world.x("xdotool", "mousemove", "--window", app.window, "200", "100", "click", "3")
+    time.sleep(0.5)
+    world.x("xdotool", "mousemove", "--window", app.window, "260", "140", "click", "1")
+    link = "https://noticias.example/velas?par=BTC"
+    wait_for(lambda: world.opened() == [link], f"the link to go to the desktop's browser: {world.opened()}")
+    expect(app.title() == "Quinar listo", f"the window stays on its page: {app.title()!r}")
+    code = app.close()
+    expect(code == 0, f"closing ends the program with 0, got {code}")
+
+
 def alert_loop(world):
     app = launch(world, "avisa=1")
     # The first three offer no stop: Alt+I ("_Impedir...") does nothing.
@@ -231,4 +248,5 @@ if __name__ == "__main__":
         ("print_dialog_closes", print_dialog_closes),
         ("print_loop_stops", print_loop_stops),
         ("alert_loop", alert_loop),
+        ("link_menu", link_menu),
     ])
