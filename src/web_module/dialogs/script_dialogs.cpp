@@ -41,6 +41,9 @@ struct PageDialogs {
   WebKitWebView* view;
   DialogRow row;
   std::optional<Open> open;
+  // F5 while a dialog showed: the page's next dialogs would hold the reload
+  // back, so they are answered at once until the page is loaded again.
+  bool reloading = false;
   // The dialogs' own group: their grab never reaches the app's window.
   glib::Ref<GtkWindowGroup> group = glib::adopt(gtk_window_group_new());
 };
@@ -82,6 +85,7 @@ void act_on_key(PageDialogs& dialogs, DialogKey key) {
     case DialogKey::kNone:
       return;
     case DialogKey::kReload:
+      dialogs.reloading = true;
       finish(dialogs, false);
       webkit_web_view_reload(dialogs.view);
       return;
@@ -199,9 +203,10 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* script, gpoin
     show(dialogs, script, kind, false);
     return TRUE;
   }
-  // While a close waits for the page, its dialogs would only hold it.
-  const auto shown =
-      close_waits_for_page(view) ? DialogRow::Show::kAnswerAtOnce : dialogs.row.opening(DialogRow::Clock::now());
+  // While a close or a reload waits for the page, its dialogs would only
+  // hold it.
+  const auto shown = close_waits_for_page(view) || dialogs.reloading ? DialogRow::Show::kAnswerAtOnce
+                                                                     : dialogs.row.opening(DialogRow::Clock::now());
   // Not taken: WebKit answers at once, as Cancel would.
   if (shown == DialogRow::Show::kAnswerAtOnce) return TRUE;
   show(dialogs, script, kind, shown == DialogRow::Show::kWithStopOffer);
@@ -209,7 +214,10 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* script, gpoin
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event == WEBKIT_LOAD_COMMITTED) dialogs_of(view)->row.new_page();
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  PageDialogs& dialogs = *dialogs_of(view);
+  dialogs.row.new_page();
+  dialogs.reloading = false;
 }
 
 }  // namespace
