@@ -9,9 +9,10 @@ window's state saved."""
 import json
 import os
 import signal
+import subprocess
 import time
 
-from world import expect, main, wait_for
+from world import WAIT, Failure, expect, main, wait_for
 
 # Every page of the site. ?pide=1: a beforeunload handler that asks (once
 # the user has typed something, as an engine requires); ?cuelga=1: a click
@@ -145,7 +146,20 @@ def second_close(world):
     app = launch(world, "cuelga=1")
     app.click(400, 100)  # the page hangs
     origin = move_to(app, 170, 155)
-    code = app.close()
+    hung = app.web_processes()
+    world.x("wmctrl", "-i", "-c", app.window)
+    try:
+        app.proc.wait(timeout=WAIT)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"closing a hung page did not end the program; {app.describe()}")
+    # WebKit's own watch ends the hung web process, which holds the
+    # program's standard error, ten seconds later.
+    for pid in hung:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    code = app.wait_exit()
     expect(code == 0, f"closing a hung page ends the program with 0, got {code}\n{app.stderr()}")
     expect_saved_at(world, origin, "a hung page's second close")
 
