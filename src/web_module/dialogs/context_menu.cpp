@@ -50,6 +50,10 @@ void relabel(WebKitContextMenu* menu, WebKitHitTestResult* hit) {
       separator_due = !kept.empty();
       continue;
     }
+    // Our label would come enabled: an item WebKit greyed out (Back with
+    // no history) is left out rather than offered and dead.
+    GAction* was = webkit_context_menu_item_get_gaction(item);
+    if (was && !g_action_get_enabled(was)) continue;
     const WebKitContextMenuAction action = webkit_context_menu_item_get_stock_action(item);
     const auto label = menu_label(action, engine_label(item), address_for(action, hit));
     if (!label) continue;
@@ -63,8 +67,7 @@ void relabel(WebKitContextMenu* menu, WebKitHitTestResult* hit) {
     } else {
       // WebKit's action under our label; a check box keeps its mark.
       ours = webkit_context_menu_item_new_from_stock_action_with_label(action, label->c_str());
-      GAction* was = webkit_context_menu_item_get_gaction(item);
-      if (auto state = glib::adopt(g_action_get_state(was))) {
+      if (auto state = glib::adopt(was ? g_action_get_state(was) : nullptr)) {
         g_action_change_state(webkit_context_menu_item_get_gaction(ours), state.get());
       }
     }
