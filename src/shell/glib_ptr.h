@@ -2,8 +2,8 @@
 // double-frees them. One owner per kind of resource:
 //   Ref<T>     a reference-counted object or boxed type (GObjects, GVariant,
 //              GBytes, GSource, GMainLoop, GMainContext, GDBusNodeInfo,
-//              WebKitUserScript, WebKitSecurityOrigin); adopt() takes over a
-//              reference the caller owns, ref() adds one.
+//              WebKitUserScript, WebKitSecurityOrigin, WebKitScriptDialog);
+//              adopt() takes over a reference the caller owns, ref() adds one.
 //   Unique<T>  memory with one owner and one deleter (strings, string
 //              arrays, GError, a GList's cells).
 //   Out<T>     the owner behind a T** out-parameter, strings and GError
@@ -27,6 +27,9 @@ void webkit_user_script_unref(WebKitUserScript* script);
 typedef struct _WebKitSecurityOrigin WebKitSecurityOrigin;
 WebKitSecurityOrigin* webkit_security_origin_ref(WebKitSecurityOrigin* origin);
 void webkit_security_origin_unref(WebKitSecurityOrigin* origin);
+typedef struct _WebKitScriptDialog WebKitScriptDialog;
+WebKitScriptDialog* webkit_script_dialog_ref(WebKitScriptDialog* dialog);
+void webkit_script_dialog_unref(WebKitScriptDialog* dialog);
 }
 
 namespace quinar::glib {
@@ -55,6 +58,7 @@ QUINAR_REF_TRAITS(GMainContext, g_main_context_ref, g_main_context_unref);
 QUINAR_REF_TRAITS(GDBusNodeInfo, g_dbus_node_info_ref, g_dbus_node_info_unref);
 QUINAR_REF_TRAITS(WebKitUserScript, webkit_user_script_ref, webkit_user_script_unref);
 QUINAR_REF_TRAITS(WebKitSecurityOrigin, webkit_security_origin_ref, webkit_security_origin_unref);
+QUINAR_REF_TRAITS(WebKitScriptDialog, webkit_script_dialog_ref, webkit_script_dialog_unref);
 #undef QUINAR_REF_TRAITS
 
 template <typename T>

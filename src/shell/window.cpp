@@ -6,7 +6,10 @@ namespace quinar::shell {
 
 Window::Window(App& app, std::string label, GtkWindow* window) : app_(app), label_(std::move(label)), window_(window) {
   configure_ = {window_, g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this)};
-  delete_ = {window_, g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this)};
+  // After the handlers of the window's content, which may hold the close
+  // (the page asked first): only a close that goes through refreshes the
+  // window's state.
+  delete_ = {window_, g_signal_connect_after(window_, "delete-event", G_CALLBACK(on_delete), this)};
   state_ = {window_, g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this)};
   destroy_ = {window_, g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this)};
 }
@@ -97,7 +100,7 @@ gboolean Window::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<Window*>(data);
   self->report_pending_move();
   self->app_.window_event(*self, {.kind = WindowEvent::Kind::CloseRequested});
-  return FALSE;  // nothing vetoes a close
+  return FALSE;  // the content let it go: nothing here vetoes it
 }
 
 gboolean Window::on_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "shell/glib_ptr.h"
 #include "web_module/controls/page_keys.h"
+#include "web_module/controls/page_printing.h"
 #include "web_module/controls/zoom.h"
 
 namespace quinar::web::controls {
@@ -24,12 +24,6 @@ PageControls* controls_of(WebKitWebView* view) {
 void set_zoom(WebKitWebView* view, PageControls& controls, double level) {
   webkit_web_view_set_zoom_level(view, level);
   controls.settings->set_zoom(level);
-}
-
-void print_page(WebKitWebView* view) {
-  auto operation = glib::adopt(webkit_print_operation_new(view));
-  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  webkit_print_operation_run_dialog(operation.get(), GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr);
 }
 
 bool apply(WebKitWebView* view, PageControls& controls, PageKey key) {
@@ -98,6 +92,7 @@ void install_page_controls(GtkWindow* window, WebKitWebView* view,
   // Tied to the view: the handler on the window goes when the view does.
   g_signal_connect_object(window, "key-press-event", G_CALLBACK(on_key), view, GConnectFlags(0));
   g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), nullptr);
+  install_printing(window, view);
 }
 
 }  // namespace quinar::web::controls

@@ -16,6 +16,9 @@
 #include "url/url.h"
 #include "web_module/controls/page_controls.h"
 #include "web_module/controls/page_fullscreen.h"
+#include "web_module/dialogs/context_menu.h"
+#include "web_module/dialogs/page_close.h"
+#include "web_module/dialogs/script_dialogs.h"
 #include "web_module/downloads/downloads.h"
 #include "web_module/find/find_bar.h"
 #include "web_module/keys/window_keys.h"
@@ -145,6 +148,11 @@ MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks) {
   g_signal_connect_object(view, "notify::title", G_CALLBACK(follow_title), window, GConnectFlags(0));
   auto* find_bar = find::FindBar::create(view);
   keys::install_window_keys(window, view, find_bar);
+  // The page's dialogs and menu in Spanish, and the page asked before the
+  // window closes.
+  dialogs::install_script_dialogs(window, view);
+  dialogs::install_context_menu(view);
+  dialogs::ask_page_before_close(window, view);
   // The permission, download and find bars, when they show, sit above the
   // page, and give the keyboard back to it when they close.
   GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
