@@ -10,7 +10,7 @@ import signal
 import subprocess
 
 from test_downloads import bar_lines, folder_of, set_download_folder
-from test_sandbox import failing_bubblewrap
+from test_sandbox import failing_bubblewrap, restricted_userns
 from world import WAIT, Failure, World, expect, expect_clean_exit, main, wait_for
 
 TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
@@ -386,6 +386,24 @@ def sandbox_failure_view(world):
     expect_clean_exit(app)
 
 
+def sandbox_failure_view_userns(world):
+    """Where the kernel restricts user namespaces and no profile covers the
+    program, the alert says so and names the program's path and the cure."""
+    restricted_userns(world)
+    world.site.start()
+    app = world.launch()
+    app.find_window()
+    heading = "Quinar no puede abrir el sitio de forma segura"
+    alert = wait_node(world, app, "alert", heading, "the sandbox failure view")
+    labels = [n["name"] for n in nodes(alert) if n["role"] == "label" and showing(n)]
+    program = os.path.realpath(world.binary)
+    expect(labels[:1] == [heading] and len(labels) == 2, f"the alert holds the heading and the explanation: {labels}")
+    for words in ("AppArmor", f"ninguno cubre {program}.", "Instala el paquete .deb de Quinar"):
+        expect(words in labels[1], f"the explanation says {words!r}: {labels[1]!r}")
+    expect("variable" not in labels[1], f"no switch offered where a profile cures it: {labels[1]!r}")
+    expect_clean_exit(app)
+
+
 SCENARIOS = [
     ("site_page", site_page),
     ("notification_bar", notification_bar),
@@ -393,6 +411,7 @@ SCENARIOS = [
     ("find_bar", find_bar),
     ("error_view", error_view),
     ("sandbox_failure_view", sandbox_failure_view),
+    ("sandbox_failure_view_userns", sandbox_failure_view_userns),
 ]
 
 if __name__ == "__main__":

@@ -41,6 +41,20 @@ def failing_bubblewrap(world):
     failing_helper(world, "/usr/bin/bwrap", "bwrap: No permissions to create new namespace")
 
 
+def restricted_userns(world):
+    """The kernel as Ubuntu 23.10 and later set it: user namespaces only for
+    programs an AppArmor profile allows, and bubblewrap's complaint there.
+    This kernel has no such switch: a folder holding it stands in for
+    /proc/sys/kernel (in this world's mount namespace only). The program
+    has no AppArmor label here, as no profile covers it."""
+    kernel = f"{world.root}/kernel"
+    os.makedirs(kernel)
+    with open(f"{kernel}/apparmor_restrict_unprivileged_userns", "w") as f:
+        f.write("1\n")
+    world._bind(kernel, "/proc/sys/kernel")
+    failing_helper(world, "/usr/bin/bwrap", "bwrap: setting up uid map: Permission denied")
+
+
 def mount_namespace(pid):
     return os.readlink(f"/proc/{pid}/ns/mnt")
 
@@ -95,6 +109,29 @@ def dbus_proxy_failure_shows_message(world):
     expect_failure_view(world, "/usr/bin/xdg-dbus-proxy cannot start in the sandbox (exit status 1): ")
 
 
+def userns_restricted_says_what_to_do(world):
+    """Where the kernel restricts user namespaces and no profile covers the
+    program, standard error says so in Spanish and names the cure for the
+    program's own path, not the switch that turns the sandbox off."""
+    restricted_userns(world)
+    world.site.start()
+    app = world.launch()
+    app.find_window()
+    wait_for(lambda: app.alive() and app.find_colour(HEADING), "the sandbox failure message in the window")
+    err = app.stderr()
+    program = os.path.realpath(world.binary)
+    for words in ("el entorno aislado de las páginas no puede arrancar",
+                  "apparmor_restrict_unprivileged_userns=1",
+                  f"ningún perfil de AppArmor cubre {program} (/usr/bin/bwrap cannot create the sandbox "
+                  "(exit status 1): bwrap: setting up uid map: Permission denied)",
+                  "Instala el paquete .deb de Quinar", "«Ubuntu 24.04 and later»"):
+        expect(words in err, f"standard error says {words!r}:\n{err}")
+    expect("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS" not in err, f"no switch offered where a profile cures it:\n{err}")
+    expect(not app.web_processes(), "no web process runs without its sandbox")
+    expect(not world.site.requests, f"the site must not be asked: {world.site.requests}")
+    expect_clean_exit(app)
+
+
 def sandbox_switched_off_by_webkit_variable(world):
     """WebKit's own switch, which the message names, does open the site."""
     failing_bubblewrap(world)
@@ -114,5 +151,6 @@ if __name__ == "__main__":
         ("web_process_confined", web_process_confined),
         ("sandbox_impossible_shows_message", sandbox_impossible_shows_message),
         ("dbus_proxy_failure_shows_message", dbus_proxy_failure_shows_message),
+        ("userns_restricted_says_what_to_do", userns_restricted_says_what_to_do),
         ("sandbox_switched_off_by_webkit_variable", sandbox_switched_off_by_webkit_variable),
     ])

@@ -84,6 +84,9 @@ def expected_files(ident, prefix):
     files[f"{share}/doc/{ident.package}/copyright"] = "copyright"
     files[f"{share}/doc/{ident.package}/changelog.gz"] = "changelog"
     files[f"{share}/man/man1/{ident.package}.1.gz"] = "manpage"
+    # The AppArmor profile names /usr/bin/quinar: only an install into /usr has it.
+    if prefix == "usr/":
+        files[f"{share}/{ident.package}/apparmor/{ident.package}"] = "apparmor"
     return files
 
 
@@ -94,6 +97,7 @@ def source_of(ident, kind):
             "desktop": f"packaging/{ident.id}.desktop", "metainfo": f"packaging/{ident.id}.metainfo.xml",
             "svg": f"icons/{ident.id}.svg", "copyright": "packaging/copyright.in",
             "changelog": "packaging/changelog.in", "manpage": f"packaging/{ident.package}.1.in",
+            "apparmor": f"packaging/apparmor/{ident.package}",
             32: "icons/32x32.png", 128: "icons/128x128.png", 256: "icons/128x128@2x.png",
             512: "icons/icon.png"}[kind]
 
@@ -207,13 +211,11 @@ def check_tree(root, ident, base, prefix, what, version, maintainer):
             expect((w, h) == (kind, kind), f"{rel} is {w}x{h}, its folder says {kind}x{kind}")
             expect(colour == "RGBA", f"{rel} should be RGBA, is {colour}")
         else:
-            source = {"desktop": f"packaging/{ident.id}.desktop",
-                      "metainfo": f"packaging/{ident.id}.metainfo.xml",
-                      "svg": f"icons/{ident.id}.svg"}[kind]
+            source = source_of(ident, kind)
             with open(os.path.join(root, source), "rb") as f:
                 expect(data == f.read(), f"{rel} is not a copy of {source}")
     under_share = set()
-    for folder in ("applications", "metainfo", "icons", "doc", "man"):
+    for folder in ("applications", "metainfo", "icons", "doc", "man", ident.package):
         for dirpath, _, names in os.walk(os.path.join(base, prefix, "share", folder)):
             under_share |= {os.path.relpath(os.path.join(dirpath, n), base) for n in names}
     extra = under_share - set(files)
@@ -495,13 +497,26 @@ def deb(root, deb_dir, version, address):
     description = run("dpkg-deb", "-f", path, "Description").stdout.rstrip("\n")
     check_description(ident, "\n".join(line[1:] if line.startswith(" ") else line
                                        for line in description.split("\n")))
-    # Nothing to run on install or removal: the web module's folder is no
-    # library folder, so no ldconfig.
-    r = subprocess.run(f"dpkg-deb --ctrl-tarfile '{path}' | tar -t", shell=True, capture_output=True, text=True,
+    # On install and removal only the AppArmor profile's scripts run (the web
+    # module's folder is no library folder, so no ldconfig), and again when
+    # AppArmor comes or changes (the trigger).
+    scripts = {"postinst": 0o755, "postrm": 0o755, "triggers": 0o644}
+    r = subprocess.run(f"dpkg-deb --ctrl-tarfile '{path}' | tar -tv", shell=True, capture_output=True, text=True,
                        timeout=60)
-    members = {m.removeprefix("./") for m in r.stdout.split()} - {""}
-    expect(r.returncode == 0 and members == {"control", "md5sums"},
-           f"the package's control archive should hold control and md5sums only, holds {sorted(members)} {r.stderr}")
+    listing = {line.split()[-1].removeprefix("./"): line.split()[0] for line in r.stdout.splitlines()}
+    members = set(listing) - {""}
+    expect(r.returncode == 0 and members == {"control", "md5sums", *scripts},
+           f"the package's control archive should hold control, md5sums, {', '.join(scripts)}, "
+           f"holds {sorted(members)} {r.stderr}")
+    with tempfile.TemporaryDirectory(prefix="quinar-control-") as control_dir:
+        r = run("dpkg-deb", "-e", path, control_dir)
+        expect(r.returncode == 0, f"dpkg-deb -e failed:\n{r.stderr}")
+        for script, mode in scripts.items():
+            got = stat.S_IMODE(os.stat(os.path.join(control_dir, script)).st_mode)
+            expect(got == mode, f"the package's {script} should have mode {oct(mode)}, has {oct(got)} ({listing[script]})")
+            with open(os.path.join(control_dir, script), "rb") as f, \
+                    open(os.path.join(root, "packaging", "apparmor", script), "rb") as source:
+                expect(f.read() == source.read(), f"the package's {script} is not packaging/apparmor/{script}")
 
     with tempfile.TemporaryDirectory(prefix="quinar-deb-") as unpacked:
         r = run("dpkg-deb", "-x", path, unpacked)

@@ -9,13 +9,19 @@
 #include "web_module/sandbox/failure_view.h"
 #include "web_module/sandbox/plan.h"
 #include "web_module/sandbox/probe.h"
+#include "web_module/sandbox/userns_restriction.h"
 
 namespace quinar::web::sandbox {
 
 namespace {
 
-// Nothing when the sandbox can start; otherwise what failed.
-using Answer = std::optional<std::string>;
+// What failed, in one line, and what the probe saw.
+struct Failed {
+  std::string what;
+  ProbeResult seen;
+};
+// Nothing when the sandbox can start.
+using Answer = std::optional<Failed>;
 using Waiting = std::function<void(const Answer&)>;
 
 // The process's one check. It starts on the loading thread and may answer
@@ -64,6 +70,41 @@ void answered(Answer answer) {
   if (waiting) run_on_ui_thread(std::move(waiting), std::move(answer));
 }
 
+void probed(const ProbeResult& seen) {
+  auto what = failure(seen);
+  answered(what ? Answer(Failed{std::move(*what), seen}) : std::nullopt);
+}
+
+// A small /proc file's text; empty when it cannot be read.
+std::string read_text(const char* path) {
+  glib::Out<char> text;
+  gsize length = 0;
+  if (!g_file_get_contents(path, text.out(), &length, nullptr)) return "";
+  return std::string(text.get(), length);
+}
+
+// Read only once the sandbox has failed: nothing is read on a start.
+UsernsSetting userns_setting() {
+  UsernsSetting setting;
+  setting.restriction = read_text(kUsernsRestriction);
+  setting.label = read_text(kLabelStacked);
+  if (setting.label.empty()) setting.label = read_text(kLabel);
+  glib::CharPtr program(g_file_read_link("/proc/self/exe", nullptr));
+  setting.program = program ? program.get() : "quinar";
+  return setting;
+}
+
+void tell(GtkWindow* window, const Failed& failed) {
+  const UsernsSetting setting = userns_setting();
+  if (restricted_without_profile(failed.seen, setting)) {
+    std::fputs(restricted_report(failed.what, setting.program).c_str(), stderr);
+    show_failure(window, restricted_message(setting.program));
+    return;
+  }
+  std::fputs(report(failed.what).c_str(), stderr);
+  show_failure(window, message());
+}
+
 }  // namespace
 
 void check_early() {
@@ -75,7 +116,7 @@ void check_early() {
   }
   const bool in_flatpak = g_file_test("/.flatpak-info", G_FILE_TEST_EXISTS);
   if (plan(g_getenv(kDisableVariable), in_flatpak) == Plan::kTrust) return answered(std::nullopt);
-  probe(kBubblewrap, kDbusProxy, answered);
+  probe(kBubblewrap, kDbusProxy, probed);
 }
 
 void start_when_sandboxed(GtkWindow* window, std::function<void()> start) {
@@ -84,8 +125,7 @@ void start_when_sandboxed(GtkWindow* window, std::function<void()> start) {
     // A window closed meanwhile has no content left: nothing to start.
     if (!gtk_bin_get_child(GTK_BIN(window.get()))) return;
     if (!failed) return start();
-    std::fputs(report(*failed).c_str(), stderr);
-    show_failure(window.get(), message());
+    tell(window.get(), *failed);
   };
   Check& check = the_check();
   std::optional<Answer> answer;

@@ -33,7 +33,7 @@ struct Probe {
     if (!probe->done || !probe->sandbox_ended || !probe->proxy_settled) return;
     if (!probe->socket.empty()) g_unlink(probe->socket.c_str());
     const ProbeDone done = std::exchange(probe->done, nullptr);
-    done(failure(probe->seen));
+    done(probe->seen);
   }
 };
 

@@ -4,17 +4,18 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
+
+#include "web_module/sandbox/plan.h"
 
 namespace quinar::web::sandbox {
 
 // Runs bubblewrap alone and the D-Bus proxy under bubblewrap, both at once,
-// then calls done on the UI thread's main context with nothing when the
-// sandbox can start, or with what failed: once bubblewrap's own run has
-// ended, and the proxy has said it is ready (it is then told to end, and
+// then calls done on the UI thread's main context with what both runs did
+// (failure() says whether the sandbox can start): once bubblewrap's own run
+// has ended, and the proxy has said it is ready (it is then told to end, and
 // waited for afterwards) or has ended.
-using ProbeDone = std::function<void(std::optional<std::string> failure)>;
+using ProbeDone = std::function<void(const ProbeResult& seen)>;
 void probe(const std::string& bubblewrap, const std::string& dbus_proxy, ProbeDone done);
 
 }  // namespace quinar::web::sandbox

@@ -101,9 +101,9 @@ class SandboxProbe : public ::testing::Test {
   std::optional<std::string> run(const std::string& bubblewrap, const std::string& proxy) {
     bool answered = false;
     std::optional<std::string> seen;
-    probe(bubblewrap, proxy, [&](std::optional<std::string> failure) {
+    probe(bubblewrap, proxy, [&](const ProbeResult& result) {
       answered = true;
-      seen = std::move(failure);
+      seen = failure(result);
     });
     const gint64 deadline = g_get_monotonic_time() + kWaitMs * 1000;
     while (!answered && g_get_monotonic_time() < deadline) {
