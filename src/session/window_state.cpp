@@ -170,7 +170,7 @@ MaybeError WindowStates::apply(const std::string& label, const WindowRecord& rec
   // A remembered "not maximised" never un-maximises the window.
   if ((flags_ & kMaximized) && record.maximized) {
     if (auto error = window.maximize()) return error;
-    if (flags_ & kSize) maximised_at_restore_.insert_or_assign(label, Size{record.width, record.height});
+    if (flags_ & kSize) maximised_at_restore_.insert_or_assign(label, Unmaximise{{record.width, record.height}});
   }
   if (flags_ & kFullscreen) {
     if (auto error = window.set_fullscreen(record.fullscreen)) return error;
@@ -249,13 +249,25 @@ void WindowStates::resized(const std::string& label, WindowOps& window, Size to)
   if (!(flags_ & kSize) || restoring()) return;
   // A failed query counts as a negative answer.
   if (auto minimized = window.is_minimized(); minimized.ok() && *minimized) return;
-  if (auto maximized = window.is_maximized(); maximized.ok() && *maximized) return;
+  if (auto maximized = window.is_maximized(); maximized.ok() && *maximized) {
+    std::lock_guard table_lock(table_mutex_);
+    if (auto armed = maximised_at_restore_.find(label); armed != maximised_at_restore_.end()) {
+      armed->second.seen_maximised = true;
+    }
+    return;
+  }
   if (auto fullscreen = window.is_fullscreen(); fullscreen.ok() && *fullscreen) return;
   std::lock_guard table_lock(table_mutex_);
   auto it = table_.find(label);
   if (it == table_.end() || held_by_page_.count(label)) return;
   it->second.width = to.width;
   it->second.height = to.height;
+  // Given another size before it was ever maximised (the window manager
+  // would not maximise it): the window manager has seen the normal size.
+  if (auto armed = maximised_at_restore_.find(label);
+      armed != maximised_at_restore_.end() && !armed->second.seen_maximised && armed->second.size != to) {
+    maximised_at_restore_.erase(armed);
+  }
 }
 
 void WindowStates::unmaximized(const std::string& label, WindowOps& window) {
@@ -264,7 +276,7 @@ void WindowStates::unmaximized(const std::string& label, WindowOps& window) {
   if (armed == maximised_at_restore_.end()) return;
   // The size the window manager gives with the un-maximise may already be
   // in the record: the size restored is the one to return to.
-  const Size normal = armed->second;
+  const Size normal = armed->second.size;
   maximised_at_restore_.erase(armed);
   if (held_by_page_.count(label)) return;
   if (auto size = window.inner_size(); size.ok() && *size == normal) return;

@@ -113,7 +113,11 @@ class WindowStates {
   std::set<std::string> held_by_page_;  // labels whose page holds full screen; under table_mutex_
   // Labels restored maximised and not un-maximised since, with the size
   // they were restored at; under table_mutex_.
-  std::map<std::string, shell::Size, std::less<>> maximised_at_restore_;
+  struct Unmaximise {
+    shell::Size size;
+    bool seen_maximised = false;
+  };
+  std::map<std::string, Unmaximise, std::less<>> maximised_at_restore_;
   // Labels whose remembered position lay on no monitor: their first move
   // is the whole of what is known; under table_mutex_.
   std::set<std::string> placed_by_window_manager_;

@@ -82,7 +82,13 @@ def read_state(world):
 def maximised_comes_back(world, maximised, maximise, unmaximise):
     """Maximised by the user, then closed; restored maximised and closed;
     restored maximised and un-maximised. Each close keeps the size from
-    before maximising."""
+    before maximising; on Wayland, which tells no position, the record's
+    position too."""
+    def kept(record):
+        if getattr(world, "wayland", True):  # KWin here is Wayland only
+            return record
+        return {k: record[k] for k in ("width", "height", "maximized", "visible", "decorated", "fullscreen")}
+
     path = os.path.join(world.env["XDG_CONFIG_HOME"], STATE_FILE)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as f:
@@ -98,7 +104,7 @@ def maximised_comes_back(world, maximised, maximise, unmaximise):
     def closed(what):
         expect_clean_exit(app)
         written = read_state(world)
-        expect(written == RESTORED, f"closed maximised ({what}), the record keeps the size from before and the "
+        expect(kept(written) == kept(RESTORED), f"closed maximised ({what}), the record keeps the size from before and the "
                f"position: {written}")
 
     app = opened(False)
@@ -114,7 +120,8 @@ def maximised_comes_back(world, maximised, maximise, unmaximise):
              f"the window un-maximised 1000 wide, as before it was maximised ({app.record()})")
     expect_clean_exit(app)
     written = read_state(world)
-    expect(written == {**RESTORED, "maximized": False}, f"closed at 1000x700, the position kept: {written}")
+    expect(kept(written) == kept({**RESTORED, "maximized": False}), f"closed at 1000x700 (the position kept on "
+           f"Wayland): {written}")
 
 
 def maximised_comes_back_gnome(world):
@@ -123,6 +130,8 @@ def maximised_comes_back_gnome(world):
 
 
 maximised_comes_back_gnome.world = GnomeWorld
+maximised_comes_back_xorg = lambda world: maximised_comes_back_gnome(world)
+maximised_comes_back_xorg.world = GnomeX11World
 
 
 def maximised_comes_back_kwin(world):
@@ -137,5 +146,6 @@ if __name__ == "__main__":
     main([
         ("out_of_sight_on_xorg", out_of_sight_on_xorg),
         ("maximised_comes_back_gnome", maximised_comes_back_gnome),
+        ("maximised_comes_back_xorg", maximised_comes_back_xorg),
         ("maximised_comes_back_kwin", maximised_comes_back_kwin),
     ], world=GnomeWorld)

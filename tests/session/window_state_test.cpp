@@ -494,8 +494,10 @@ TEST_P(Unmaximized, FirstTimeAfterAMaximisedRestoreReturnsToTheRecordedSize) {
   WindowStates states({{"main", record}});
   FakeWindow window;
   states.window_created("main", window);
+  states.resized("main", window, {1920, 1080});  // maximised, if it is
   window.requests.clear();
-  // Meanwhile the window manager's own size may have been recorded.
+  // Un-maximised; the window manager's own size may be recorded first.
+  window.maximized = false;
   window.size = GetParam().given;
   states.resized("main", window, GetParam().given);
   states.unmaximized("main", window);
@@ -515,6 +517,24 @@ INSTANTIATE_TEST_SUITE_P(
                       UnmaximiseCase{"ToTheRightSize", true, {800, 600}, {}},
                       UnmaximiseCase{"NotRestoredMaximised", false, {1717, 937}, {}}),
     [](const auto& info) { return info.param.name; });
+
+TEST(Unmaximize, AWindowResizedBeforeItWasEverMaximisedIsLeftToTheWindowManager) {
+  WindowStates states({{"main", with_maximized(kRemembered)}});
+  FakeWindow window;
+  states.window_created("main", window);
+  // The window manager would not maximise it; the user resized it.
+  window.maximized = window.fullscreen = false;
+  window.size = {640, 480};
+  states.resized("main", window, window.size);
+  window.maximized = true;
+  states.resized("main", window, {1920, 1080});
+  window.maximized = false;
+  window.size = {640, 480};
+  window.requests.clear();
+  states.unmaximized("main", window);
+  EXPECT_TRUE(window.requests.empty());
+  EXPECT_EQ((Size{states.table().at("main").width, states.table().at("main").height}), (Size{640, 480}));
+}
 
 TEST(Unmaximize, WithoutTheSizeFlagNothingIsAsked) {
   WindowStates states({{"main", with_maximized(kRemembered)}}, kAllStateFlags & ~kSize);
