@@ -1,5 +1,8 @@
 #!/usr/bin/env python3
-"""The program on GNOME Shell, on Wayland (headless) and on Xorg."""
+"""The program on GNOME Shell, on Wayland (headless) and on Xorg (the shell
+as the window manager of Xvfb): the window comes forward, focused, with the
+keyboard on the page, whichever way it went out of sight and whichever way
+the user brings it back."""
 
 from gnome import GnomeWorld, GnomeX11World
 from test_wayland_sight import LIVE_PAGE, counts, visibility
@@ -22,18 +25,67 @@ def expect_key(world, key, what):
              f"a typed {key!r} to reach the page {what}")
 
 
+def expect_forward(app, what):
+    wait_for(app.forward, f"the window forward and focused {what} (it is {app.record()})")
+    expect_key(app.world, "q", what)
+
+
 def first_start(world):
     app = start(world)
-    wait_for(app.forward, f"the window forward and focused on a first start ({app.record()})")
-    expect_key(world, "q", "on a first start")
+    expect_forward(app, "on a first start")
     expect_clean_exit(app)
 
 
-first_start_x11 = lambda world: first_start(world)
-first_start_x11.world = GnomeX11World
+def launcher_again(world, app, what):
+    n = world.launch_from_launcher()
+    code = world.launcher_exit(n)
+    expect(code == 0, f"a second launch from the launcher should exit 0, got {code}: {world.launcher_stderr()}")
+    expect_forward(app, f"after a second launch from the launcher {what}")
+
+
+def second_launch_from_launcher(world):
+    """Minimised, behind another window, on another workspace: a click on
+    the program in the dock brings it forward each time."""
+    app = start(world)
+    expect_forward(app, "on a first start")
+    world.minimize(app.proc.pid)
+    launcher_again(world, app, "while minimised")
+    other = world.other_window()
+    expect(not app.forward(), "the other window is in front")
+    launcher_again(world, app, "while behind another window")
+    world.to_workspace(app.proc.pid, 1)
+    launcher_again(world, app, "while on another workspace")
+    expect(world.launcher_ids() and all(sid != "-" for sid, _ in world.launcher_ids()),
+           f"the launcher gave a startup id: {world.launcher_ids()}")
+    other.kill()
+    expect_clean_exit(app)
+
+
+def second_launch_from_terminal(world):
+    """On Xorg: a launch without a launcher's id (on Wayland such a launch
+    has no token to give, and mutter keeps the focus where it is)."""
+    app = start(world)
+    expect_forward(app, "on a first start")
+    world.minimize(app.proc.pid)
+    second = world.launch()
+    code = second.wait_exit()
+    expect(code == 0, f"a second launch should exit 0, got {code}: {second.stderr()}")
+    expect_forward(app, "after a second launch from a terminal while minimised")
+    expect_clean_exit(app)
+
+
+def on_xorg(test):
+    def scenario(world):
+        test(world)
+    scenario.world = GnomeX11World
+    return scenario
+
 
 if __name__ == "__main__":
     main([
         ("first_start", first_start),
-        ("first_start_x11", first_start_x11),
+        ("first_start_x11", on_xorg(first_start)),
+        ("second_launch_from_launcher", second_launch_from_launcher),
+        ("second_launch_from_launcher_x11", on_xorg(second_launch_from_launcher)),
+        ("second_launch_from_terminal_x11", on_xorg(second_launch_from_terminal)),
     ], world=GnomeWorld)
