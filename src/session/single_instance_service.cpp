@@ -18,21 +18,6 @@
 namespace quinar::session {
 namespace {
 
-// The X server's time now: a property changed on a window of our own, the
-// server's answer stamped with it. An input-only window that is never shown.
-guint32 x11_server_time(GdkDisplay* display) {
-  GdkWindowAttr attributes{};
-  attributes.wclass = GDK_INPUT_ONLY;
-  attributes.window_type = GDK_WINDOW_TOPLEVEL;
-  attributes.event_mask = GDK_PROPERTY_CHANGE_MASK;
-  GdkWindow* window =
-      gdk_window_new(gdk_screen_get_root_window(gdk_display_get_default_screen(display)), &attributes, GDK_WA_NOREDIR);
-  if (!window) return 0;
-  const guint32 time = gdk_x11_get_server_time(window);
-  gdk_window_destroy(window);
-  return time;
-}
-
 // This launch's startup id or token. GDK took DESKTOP_STARTUP_ID from the
 // environment (on Wayland too, keeping it to itself): env_startup_id is the
 // value read before GTK started. GTK 3 does not read Wayland's token.
@@ -44,7 +29,7 @@ std::optional<LaunchFeedback> this_launch_feedback(const std::string& env_startu
   const char* token = g_getenv("XDG_ACTIVATION_TOKEN");
   const bool has_id = startup_id && *startup_id;
   return launch_feedback(wayland, startup_id ? startup_id : "", token ? token : "",
-                         x11 && !has_id ? x11_server_time(display) : 0);
+                         x11 && !has_id ? shell::x11_time_now(display) : 0);
 }
 
 // Ends the feedback of a launch that handed over: on X11 the "remove"

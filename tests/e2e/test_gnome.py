@@ -6,7 +6,13 @@ the user brings it back."""
 
 from gnome import GnomeWorld, GnomeX11World
 from test_wayland_sight import LIVE_PAGE, counts, visibility
+from test_notifications import allow_in_settings
 from world import Failure, expect, expect_clean_exit, main, wait_for
+
+# The shell's own notifications, as its message tray has them.
+NOTIFICATIONS_JS = """Object.entries(Main.notificationDaemon._fdoNotificationDaemon._notifications).map(([id, n]) => ({
+  id: Number(id), summary: n.summary, body: n.body, actions: n.actions,
+}))"""
 
 
 def start(world):
@@ -74,6 +80,26 @@ def second_launch_from_terminal(world):
     expect_clean_exit(app)
 
 
+def notification_click(world):
+    """A price alert sent while the window is minimised: a click on it in
+    the shell brings the window forward, focused, and the page hears it. On
+    Xorg only: on Wayland GNOME 43 sends no activation token with the click,
+    and mutter refuses the window's own request."""
+    allow_in_settings(world)
+    app = start(world)
+    expect_forward(app, "on a first start")
+    before = len(visibility(world))
+    world.minimize(app.proc.pid)
+    wait_for(lambda: visibility(world)[before:] == ["hidden"], f"the page told it is hidden ({visibility(world)})")
+    sent = wait_for(lambda: [n for n in world.eval(NOTIFICATIONS_JS) if n["summary"] == "BTC/USD"],
+                    "the price alert in the shell's notifications")[0]
+    # What a click on the banner or in the message list does.
+    world.eval(f"Main.notificationDaemon._fdoNotificationDaemon._notifications[{sent['id']}].notification.activate()")
+    wait_for(lambda: counts(world, "clic"), "the page to hear the click")
+    expect_forward(app, f"after a click on the notification {sent}")
+    expect_clean_exit(app)
+
+
 def on_xorg(test):
     def scenario(world):
         test(world)
@@ -88,4 +114,5 @@ if __name__ == "__main__":
         ("second_launch_from_launcher", second_launch_from_launcher),
         ("second_launch_from_launcher_x11", on_xorg(second_launch_from_launcher)),
         ("second_launch_from_terminal_x11", on_xorg(second_launch_from_terminal)),
+        ("notification_click_x11", on_xorg(notification_click)),
     ], world=GnomeWorld)
