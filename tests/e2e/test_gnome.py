@@ -36,10 +36,19 @@ def expect_forward(app, what):
     expect_key(app.world, "q", what)
 
 
-def first_start(world):
-    app = start(world)
-    expect_forward(app, "on a first start")
-    expect_clean_exit(app)
+def out_of_sight_and_back(world, app, hide, bring_back, what, told_hidden=True):
+    """Hidden one way, brought back another: the page is told it is hidden
+    (where the desktop hides it), then visible, and has the keyboard."""
+    before = len(visibility(world))
+    hide()
+    if told_hidden:
+        wait_for(lambda: visibility(world)[before:] == ["hidden"],
+                 f"the page to be told it is hidden {what} (it said {visibility(world)[before:]})")
+    bring_back()
+    if told_hidden:
+        wait_for(lambda: visibility(world)[before:] == ["hidden", "visible"],
+                 f"the page to be told it is visible once back from {what} (it said {visibility(world)[before:]})")
+    expect_forward(app, f"back from {what}")
 
 
 def launcher_again(world, app, what):
@@ -49,34 +58,50 @@ def launcher_again(world, app, what):
     expect_forward(app, f"after a second launch from the launcher {what}")
 
 
-def second_launch_from_launcher(world):
-    """Minimised, behind another window, on another workspace: a click on
-    the program in the dock brings it forward each time."""
+def full_screen_key(world, app):
+    world.type("F11")
+    wait_for(lambda: app.record()["fullscreen"], "F11 to make the window full-screen")
+    world.type("F11")
+    wait_for(lambda: not app.record()["fullscreen"], "F11 again to leave full screen")
+    expect_forward(app, "after leaving full screen")
+
+
+def on_the_desktop(world):
+    """A day on the desktop: a first start; minimised and brought back from
+    the overview, parked on another workspace and shown again; a click on
+    the program in the dock while it is minimised, behind another window
+    and on another workspace; F11. The window comes forward, focused, with
+    the keyboard on the page, each time."""
     app = start(world)
     expect_forward(app, "on a first start")
-    world.minimize(app.proc.pid)
+    pid = app.proc.pid
+    out_of_sight_and_back(world, app, lambda: world.minimize(pid), lambda: world.activate(pid), "minimised")
+    # mutter keeps an X11 window on another workspace mapped: on Xorg the
+    # page is not told.
+    out_of_sight_and_back(world, app, lambda: world.to_workspace(pid, 1), lambda: world.show_workspace(1),
+                          "another workspace", told_hidden=world.wayland)
+    world.show_workspace(0)
+    wait_for(lambda: world.current_workspace() == 0, "the first workspace shown")
+
+    world.minimize(pid)
     launcher_again(world, app, "while minimised")
     other = world.other_window()
     expect(not app.forward(), "the other window is in front")
     launcher_again(world, app, "while behind another window")
-    world.to_workspace(app.proc.pid, 1)
+    world.to_workspace(pid, 1 if world.current_workspace() == 0 else 0)
     launcher_again(world, app, "while on another workspace")
     expect(world.launcher_ids() and all(sid != "-" for sid, _ in world.launcher_ids()),
            f"the launcher gave a startup id: {world.launcher_ids()}")
+    full_screen_key(world, app)
+    if not world.wayland:
+        # From a terminal: no startup id. (On Wayland such a launch has no
+        # token to give, and mutter keeps the focus where it is.)
+        world.minimize(pid)
+        second = world.launch()
+        code = second.wait_exit()
+        expect(code == 0, f"a second launch from a terminal should exit 0, got {code}: {second.stderr()}")
+        expect_forward(app, "after a second launch from a terminal while minimised")
     other.kill()
-    expect_clean_exit(app)
-
-
-def second_launch_from_terminal(world):
-    """On Xorg: a launch without a launcher's id (on Wayland such a launch
-    has no token to give, and mutter keeps the focus where it is)."""
-    app = start(world)
-    expect_forward(app, "on a first start")
-    world.minimize(app.proc.pid)
-    second = world.launch()
-    code = second.wait_exit()
-    expect(code == 0, f"a second launch should exit 0, got {code}: {second.stderr()}")
-    expect_forward(app, "after a second launch from a terminal while minimised")
     expect_clean_exit(app)
 
 
@@ -109,10 +134,7 @@ def on_xorg(test):
 
 if __name__ == "__main__":
     main([
-        ("first_start", first_start),
-        ("first_start_x11", on_xorg(first_start)),
-        ("second_launch_from_launcher", second_launch_from_launcher),
-        ("second_launch_from_launcher_x11", on_xorg(second_launch_from_launcher)),
-        ("second_launch_from_terminal_x11", on_xorg(second_launch_from_terminal)),
+        ("on_the_desktop", on_the_desktop),
+        ("on_the_desktop_x11", on_xorg(on_the_desktop)),
         ("notification_click_x11", on_xorg(notification_click)),
     ], world=GnomeWorld)
