@@ -93,8 +93,9 @@ constexpr std::string_view kAfterReloadSitio = R"JS(");
       static [Symbol.hasInstance](value) { return value instanceof Native; }
       constructor(...args) {
         super(...args);
-        waiting.push(this);
-        document.dispatchEvent(new Event("quinar-aviso"));
+        // Awaited only where the window's world takes the question (it
+        // cancels the event): where the engine delivers them, none does.
+        if (!document.dispatchEvent(new Event("quinar-aviso", { cancelable: true }))) waiting.push(this);
       }
     };
   }
@@ -113,7 +114,8 @@ constexpr std::string_view kTitleTeller = R"JS((() => {
 // the desktop can show it, back to the page script.
 constexpr std::string_view kNotificationAsker = R"JS((() => {
   const asker = window.webkit.messageHandlers.quinarAvisos;
-  document.addEventListener("quinar-aviso", () => {
+  document.addEventListener("quinar-aviso", (event) => {
+    event.preventDefault();  // taken: an answer comes
     asker.postMessage(null).then((shown) => {
       dispatchEvent(new Event(shown ? "quinar-aviso-mostrable" : "quinar-aviso-fallido"));
     }, () => dispatchEvent(new Event("quinar-aviso-mostrable")));
