@@ -49,6 +49,7 @@ CONTROLS = {
 # (None: the engine replaces some characters itself before the program makes
 # the name safe, so only the rules are checked).
 HOSTILE = {
+    "a\x00b.txt": "ab.txt",
     "../../fuera.txt": "fuera.txt",
     "..": "descarga.txt",
     "/": "descarga (1).txt",

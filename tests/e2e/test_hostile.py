@@ -195,6 +195,22 @@ def title_is_plain_text(world):
     expect_clean_exit(app)
 
 
+# A price in the title after a NUL, which the engine would end the title at.
+NUL_TITLE_PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"><title>Sitio</title></head><body>
+<script>document.title = "Precio\\u0000 BTC";</script>
+</body></html>
+"""
+
+
+def title_with_a_nul_is_whole(world):
+    world.site.page = NUL_TITLE_PAGE
+    world.site.start()
+    app = open_window(world)
+    app.wait_title("Precio BTC")
+    expect_clean_exit(app)
+
+
 if __name__ == "__main__":
     main([
         ("fifo_in_place_of_the_state_file", fifo_in_place_of_the_state_file),
@@ -204,4 +220,5 @@ if __name__ == "__main__":
         ("site_cannot_read_the_local_scheme", site_cannot_read_the_local_scheme),
         ("data_home_that_is_not_utf8", data_home_that_is_not_utf8),
         ("title_is_plain_text", title_is_plain_text),
+        ("title_with_a_nul_is_whole", title_with_a_nul_is_whole),
     ])

@@ -289,6 +289,22 @@ def slow_service(world):
     expect_clean_exit(app)
 
 
+def no_service_on_the_desktop(world):
+    """Allowed, but nothing on the session bus owns the notification service
+    or can start it: the page hears "error", never "show", as in a browser
+    that cannot show a notification."""
+    allow_in_settings(world)
+    app = start(world)
+    click(app, "avisar")
+    wait_report(world, "error")
+    expect(world.site.reports_of("mostrado") == [], f"nothing was shown: {world.site.reports_of('mostrado')}")
+    # Again, on the same page: each one fails alike.
+    click(app, "avisar")
+    wait_report(world, "error", 2)
+    expect(world.site.reports_of("mostrado") == [], f"nothing was shown: {world.site.reports_of('mostrado')}")
+    expect_clean_exit(app)
+
+
 def others_refused_without_asking(world):
     app = start(world)
     wait_report(world, "marco-carga")
@@ -326,6 +342,7 @@ if __name__ == "__main__":
         ("blocked_and_remembered", blocked_and_remembered),
         ("replaced_and_withdrawn", replaced_and_withdrawn),
         ("slow_service", slow_service),
+        ("no_service_on_the_desktop", no_service_on_the_desktop),
         ("others_refused_without_asking", others_refused_without_asking),
         ("corrupt_settings_file", corrupt_settings_file),
     ])

@@ -6,6 +6,7 @@
 #include "config.h"
 #include "shell/glib_ptr.h"
 #include "web_module/permissions/desktop_notifications.h"
+#include "web_module/permissions/notification_service.h"
 #include "web_module/permissions/permission_bar.h"
 #include "web_module/permissions/permission_rules.h"
 
@@ -89,10 +90,13 @@ void on_notification_clicked(WebKitNotification*, gpointer window) {
   gtk_window_present(GTK_WINDOW(window));
 }
 
-gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification, gpointer data) {
+gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification, gpointer data) {
   auto* self = static_cast<SitePermissions*>(data);
   // Asked at the first notification, not at start-up.
   static const bool own_delivery = delivers_notifications();
+  // Nothing on the desktop can show it: never "shown" (the engine's own
+  // delivery fails as well); the page script tells the page "error".
+  if (own_delivery && !desktop_can_notify(view)) return FALSE;
   if (own_delivery) {
     deliver_notification(self->window, notification);
     return TRUE;  // shown: the page hears so
@@ -126,6 +130,7 @@ GtkWidget* install_site_permissions(WebKitWebContext* context, WebKitWebView* vi
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), self);
   g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query_permission), self);
   g_signal_connect(view, "show-notification", G_CALLBACK(on_show_notification), self);
+  if (delivers_notifications()) follow_notification_service(view);
   g_signal_connect_object(context, "initialize-notification-permissions", G_CALLBACK(on_initialize_notifications), view,
                           GConnectFlags(0));
 

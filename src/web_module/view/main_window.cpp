@@ -34,9 +34,9 @@
 #include "web_module/view/page_focus.h"
 #include "web_module/view/page_language.h"
 #include "web_module/view/page_script.h"
+#include "web_module/view/page_title.h"
 #include "web_module/view/web_view_defaults.h"
 #include "web_module/view/web_view_policy.h"
-#include "web_module/view/window_title.h"
 #include "web_module/visibility/page_sight.h"
 
 namespace quinar::web::view {
@@ -82,14 +82,6 @@ Result<glib::Ref<WebKitWebContext>> make_context(const std::optional<std::string
   webkit_web_context_set_use_system_appearance_for_scrollbars(context.get(), FALSE);
   G_GNUC_END_IGNORE_DEPRECATIONS
   return context;
-}
-
-void follow_title(WebKitWebView* view, GParamSpec*, gpointer window) {
-  const char* title = webkit_web_view_get_title(view);
-  // No page title (between pages, after the web process ended): the product's
-  // name, never an empty title bar.
-  const std::string shown = window_title(title ? title : "", kConfig.product_name());
-  gtk_window_set_title(GTK_WINDOW(window), shown.c_str());
 }
 
 }  // namespace
@@ -144,8 +136,7 @@ MaybeError fill_main_window(GtkWindow* window, WindowHooks hooks) {
   controls::install_page_controls(window, view, std::move(settings));
   GtkWidget* download_bar = downloads::install_downloads(context.get(), downloads::desktop_download_folder);
 
-  // The view is a child of the window: the handler cannot outlive either.
-  g_signal_connect_object(view, "notify::title", G_CALLBACK(follow_title), window, GConnectFlags(0));
+  follow_page_title(window, view);
   auto* find_bar = find::FindBar::create(view);
   keys::install_window_keys(window, view, find_bar);
   // The page's dialogs and menu in Spanish, and the page asked before the

@@ -46,17 +46,88 @@ constexpr std::string_view kAfterReloadSitio = R"JS(");
     }
     if (!link || event.button !== 0) return;
     const pageMade = link.protocol === "blob:" || link.protocol === "data:";
-    if (pageMade && link.hasAttribute("download")) return;
+    if (pageMade && link.hasAttribute("download")) {
+      // The engine hands the name over cut at its first NUL: the link holds
+      // it without one for as long as the click lasts.
+      const name = link.getAttribute("download");
+      if (name.includes("\0")) {
+        link.setAttribute("download", name.replaceAll("\0", ""));
+        setTimeout(() => link.setAttribute("download", name));
+      }
+      return;
+    }
     if (pageMade || link.getAttribute("target") === "_blank" || link.origin !== location.origin ||
         link.hasAttribute("download")) {
       event.preventDefault();
       location.href = link.href;
     }
   }, true);
+  // The engine also hands the window the page's title cut at its first NUL:
+  // a title set with one is told whole (by the window's own world), and so
+  // is the next, which replaces it.
+  const title = Object.getOwnPropertyDescriptor(Document.prototype, "title");
+  if (title && title.get && title.set) {
+    let told = false;
+    Object.defineProperty(Document.prototype, "title", { ...title, set(value) {
+      title.set.call(this, value);
+      if (this !== document) return;
+      const cut = title.get.call(this).includes("\0");
+      if (cut || told) document.dispatchEvent(new Event("quinar-titulo"));
+      told = cut;
+    } });
+  }
+  // Nor does the engine tell the page of a notification the desktop cannot
+  // show (no notification service): the window's world says so, one answer
+  // per notification in turn, and the page hears "error", as in a browser,
+  // in place of "show".
+  if (typeof Notification === "function") {
+    const Native = Notification;
+    const waiting = [];
+    addEventListener("quinar-aviso-mostrable", () => waiting.shift(), true);
+    addEventListener("quinar-aviso-fallido", () => {
+      const notification = waiting.shift();
+      if (notification) notification.dispatchEvent(new Event("error"));
+    }, true);
+    window.Notification = class Notification extends Native {
+      // The engine's own (a service worker's) are notifications too.
+      static [Symbol.hasInstance](value) { return value instanceof Native; }
+      constructor(...args) {
+        super(...args);
+        // Awaited only where the window's world takes the question (it
+        // cancels the event): where the engine delivers them, none does.
+        if (!document.dispatchEvent(new Event("quinar-aviso", { cancelable: true }))) waiting.push(this);
+      }
+    };
+  }
+})();
+)JS";
+
+// In the window's own world: the page's title, whole, when the page script
+// says it holds a NUL.
+constexpr std::string_view kTitleTeller = R"JS((() => {
+  const teller = window.webkit.messageHandlers.quinarTitulo;
+  document.addEventListener("quinar-titulo", () => teller.postMessage(document.title), true);
+})();
+)JS";
+
+// In the window's own world: for each notification the page makes, whether
+// the desktop can show it, back to the page script.
+constexpr std::string_view kNotificationAsker = R"JS((() => {
+  const asker = window.webkit.messageHandlers.quinarAvisos;
+  document.addEventListener("quinar-aviso", (event) => {
+    event.preventDefault();  // taken: an answer comes
+    asker.postMessage(null).then((shown) => {
+      dispatchEvent(new Event(shown ? "quinar-aviso-mostrable" : "quinar-aviso-fallido"));
+    }, () => dispatchEvent(new Event("quinar-aviso-mostrable")));
+  }, true);
 })();
 )JS";
 
 }  // namespace
+
+std::string_view title_teller_script() { return kTitleTeller; }
+
+std::string_view notification_asker_script() { return kNotificationAsker; }
 
 std::string page_script(std::string_view sitio) {
   std::string text;

@@ -35,4 +35,10 @@ std::string window_title(std::string_view page_title, std::string_view fallback)
   return title;
 }
 
+std::string_view whole_title(std::string_view engine_title, std::string_view told) {
+  const auto nul = told.find('\0');
+  if (nul == std::string_view::npos || told.substr(0, nul) != engine_title) return engine_title;
+  return told;
+}
+
 }  // namespace quinar::web::view

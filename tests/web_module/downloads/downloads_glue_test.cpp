@@ -119,6 +119,23 @@ TEST_F(DownloadsOnAView, APageExportIsSavedAndThePageStays) {
   EXPECT_TRUE(handed_out_.empty()) << handed_out_.front();
 }
 
+// The engine would take the name only up to the NUL ("a"); the page's
+// element keeps the name it was given.
+TEST_F(DownloadsOnAView, ANameWithANulIsSavedWhole) {
+  ASSERT_TRUE(
+      run_javascript_and_wait_until_finished("const url = URL.createObjectURL(new Blob(['x'], { type: 'text/plain' }));"
+                                             "save(url, 'a\\u0000b.txt'); URL.revokeObjectURL(url);"));
+  ASSERT_TRUE(wait_for_bar("Se ha guardado «ab.txt» en " + folder_ + "."));
+  EXPECT_EQ(names(), std::vector<std::string>{"ab.txt"});
+  ASSERT_TRUE(run_javascript_and_wait_until_finished(
+      "var link = document.createElement('a'); link.href = 'data:text/plain,y'; link.download = 'c\\u0000d.txt';"
+      "document.body.append(link); link.click();"));
+  ASSERT_TRUE(wait_for_bar("Se han guardado 2 archivos en " + folder_ + "; el último, «cd.txt»."));
+  std::string kept;
+  ASSERT_TRUE(run_javascript_and_wait_until_finished("JSON.stringify(link.getAttribute('download'))", &kept));
+  EXPECT_EQ(kept, R"("c\u0000d.txt")");
+}
+
 TEST_F(DownloadsOnAView, LinksToPageFilesWithoutDownloadAreNotSaved) {
   ASSERT_TRUE(
       run_javascript_and_wait_until_finished("save(URL.createObjectURL(new Blob(['a'])), null);"

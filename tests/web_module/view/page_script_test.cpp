@@ -26,7 +26,39 @@ TEST(PageScript, IsOneArrowFunctionWithTheMarker) {
   EXPECT_LT(marker, keydown);
   EXPECT_LT(keydown, click);
   EXPECT_NE(script.find("}, true);", keydown), std::string::npos);
+  // Pages reach no native function of the window.
+  EXPECT_EQ(script.find("messageHandlers"), std::string::npos);
 }
+
+struct WindowWorldCase {
+  const char* name;
+  std::string_view script;
+  std::string_view handler;
+  // The events between the page script and this one.
+  std::vector<std::string> events;
+};
+
+class WindowWorldScript : public ::testing::TestWithParam<WindowWorldCase> {};
+
+TEST_P(WindowWorldScript, MeetsThePageScriptOnItsEvents) {
+  const std::string page = page_script("https://sitio.example/app/");
+  const std::string_view script = GetParam().script;
+  EXPECT_NE(script.find("messageHandlers." + std::string(GetParam().handler) + ";"), std::string::npos) << script;
+  for (const auto& event : GetParam().events) {
+    const std::string quoted = '"' + event + '"';
+    EXPECT_NE(page.find(quoted), std::string::npos) << event;
+    EXPECT_NE(script.find(quoted), std::string::npos) << event;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowWorldScript,
+    ::testing::Values(WindowWorldCase{"TitleTeller", title_teller_script(), kTitleHandler, {"quinar-titulo"}},
+                      WindowWorldCase{"NotificationAsker",
+                                      notification_asker_script(),
+                                      kNotificationHandler,
+                                      {"quinar-aviso", "quinar-aviso-mostrable", "quinar-aviso-fallido"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ButtonCase {
   const char* name;

@@ -1,6 +1,7 @@
 // The web module's glue on a real web view: the local scheme registered on a
 // context, the navigation policy installed on a view, and the web-view
-// defaults with the back and forward buttons. No network: every page is on
+// defaults with the back and forward buttons, and the window's title
+// following the page's. No network: every page is on
 // the local scheme, about:blank or a data: address.
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
@@ -15,6 +16,8 @@
 #include "navigation/navigation.h"
 #include "support/web_view_fixture.h"
 #include "url/url.h"
+#include "web_module/view/page_script.h"
+#include "web_module/view/page_title.h"
 #include "web_module/view/web_view_defaults.h"
 #include "web_module/view/web_view_policy.h"
 
@@ -302,6 +305,68 @@ TEST_F(WebViewDefaults, CancelledReleaseAfterADoubleClickStaysWithItsCount) {
   std::string location;
   ASSERT_TRUE(run_javascript_and_wait_until_finished("location.href", &location));
   EXPECT_EQ(location, kRecordingPage);
+}
+
+// --- The window's title --------------------------------------------------------
+
+class WindowTitleFollowsThePage : public WebViewFixture {
+ protected:
+  void SetUp() override {
+    WebViewFixture::SetUp();
+    if (IsSkipped()) return;
+    const std::string text = page_script("https://quinar.tesbra.com/app/");
+    auto script = glib::adopt(webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view()), script.get());
+    window_ = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view())));
+    follow_page_title(window_, view());
+  }
+
+  std::string window_title() {
+    const char* text = gtk_window_get_title(window_);
+    return text ? text : "";
+  }
+
+  ::testing::AssertionResult wait_until_window_title_is(const std::string& expected) {
+    if (wait_for([&] { return window_title() == expected; })) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the window's title is still \"" << window_title() << "\", not \""
+                                         << expected << "\" (the page's reads \"" << title() << "\")";
+  }
+
+  GtkWindow* window_ = nullptr;
+};
+
+struct TitleStep {
+  const char* script;  // the page's title, as a JavaScript string literal
+  const char* shown;
+};
+
+// One page's titles in turn: a NUL ends nothing, and a title without one
+// after it is shown as it is.
+TEST_F(WindowTitleFollowsThePage, ShowsTitlesWithANulWhole) {
+  ASSERT_TRUE(load_and_wait("data:text/html,<title>Sitio</title>"));
+  ASSERT_TRUE(wait_until_window_title_is("Sitio"));
+  const TitleStep steps[] = {
+      {R"("Precio\u0000 BTC")", "Precio BTC"},
+      {R"("Precio")", "Precio"},
+      {R"("\u0000\u0000ETH \u0007\u0000 61 234,5")", "ETH  61 234,5"},
+      {R"("BTC · 61 234,5")", "BTC · 61 234,5"},
+      {R"("BTC\u0000")", "BTC"},
+      {R"("")", "Quinar"},
+  };
+  for (const auto& step : steps) {
+    ASSERT_TRUE(run_javascript_and_wait_until_finished(std::string("document.title = ") + step.script));
+    EXPECT_TRUE(wait_until_window_title_is(step.shown)) << "after document.title = " << step.script;
+  }
+}
+
+// What one document told is no title of the next, which begins as its cut.
+TEST_F(WindowTitleFollowsThePage, ForgetsTheLastDocumentsTitle) {
+  ASSERT_TRUE(load_and_wait("data:text/html,<title>A</title>"));
+  ASSERT_TRUE(run_javascript_and_wait_until_finished(R"(document.title = "Precio\u0000 BTC")"));
+  ASSERT_TRUE(wait_until_window_title_is("Precio BTC"));
+  ASSERT_TRUE(load_and_wait("data:text/html,<title>Precio</title>"));
+  EXPECT_TRUE(wait_until_window_title_is("Precio"));
 }
 
 }  // namespace

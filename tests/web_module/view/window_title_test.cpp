@@ -41,5 +41,30 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{"nothing_left", "\a\x1b\u202E", "Quinar"}, TitleCase{"none", "", "Quinar"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct WholeCase {
+  const char* name;
+  std::string engine_title;
+  std::string told;
+  std::string whole;
+};
+
+class WholeTitle : public ::testing::TestWithParam<WholeCase> {};
+
+TEST_P(WholeTitle, IsWhatThePageToldWhereTheEngineCutIt) {
+  EXPECT_EQ(whole_title(GetParam().engine_title, GetParam().told), GetParam().whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, WholeTitle,
+                         ::testing::Values(WholeCase{"nothing_told", "BTC", "", "BTC"},
+                                           WholeCase{"cut_at_the_nul", "Precio", "Precio\0 BTC"s, "Precio\0 BTC"s},
+                                           WholeCase{"cut_at_the_first_of_two", "a", "a\0b\0c"s, "a\0b\0c"s},
+                                           WholeCase{"nul_first", "", "\0BTC"s, "\0BTC"s},
+                                           // Since replaced by a title without a NUL, or by another.
+                                           WholeCase{"told_without_a_nul", "Precio", "Precio", "Precio"},
+                                           WholeCase{"replaced", "ETH", "Precio\0 BTC"s, "ETH"},
+                                           WholeCase{"replaced_by_its_own_start", "Prec", "Precio\0 BTC"s, "Prec"},
+                                           WholeCase{"replaced_by_more", "Precio BTC", "Precio\0 BTC"s, "Precio BTC"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace quinar::web::view
