@@ -101,8 +101,31 @@ class SwayWorld(World):
             raise Failure(f"wtype {text!r}: {r.stderr}")
 
     def activation_token(self):
-        """A token of xdg-activation, as a notification service asks the
-        compositor for one when the user clicks a notification."""
+        """A token of xdg-activation for the user's click on a notification,
+        one that the compositor lets bring a window forward. sway 1.10 lets
+        only its own tokens do that (those it hands to what it starts), or
+        those a client asked for with the serial of the user's input and the
+        surface that has the keyboard; any other it takes, but only marks the
+        window urgent. A headless sway has no input to click with, so the
+        test takes one of sway's own, from a command that `exec` starts. A
+        sway that hands none to what it starts (1.7) lets any token bring a
+        window forward: one is asked for on the wire, as a notification
+        service does."""
+        path = f"{self.sway_dir}/activation-token"
+        script = f"{self.sway_dir}/write-activation-token"
+        with open(script, "w") as f:
+            f.write(f'#!/bin/sh\nprintf "%s" "${{XDG_ACTIVATION_TOKEN-}}" >"{path}.new" && mv "{path}.new" "{path}"\n')
+        os.chmod(script, 0o755)
+        self.sway("exec", script)
+        wait_for(lambda: os.path.exists(path), "the command sway started to write its activation token")
+        with open(path) as f:
+            token = f.read().strip()
+        os.remove(path)
+        return token or self.requested_activation_token()
+
+    def requested_activation_token(self):
+        """A token of xdg-activation asked for on the wire, with no serial
+        or surface."""
         with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
             s.settimeout(30)
             s.connect(f"{self.env['XDG_RUNTIME_DIR']}/wayland-1")

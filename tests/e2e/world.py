@@ -684,9 +684,14 @@ def sandbox_bus_closed(line):
     up its bus proxies when a quick close takes the proxy away reports the
     closed connection as GLib-GIO criticals; one whose program is gone may
     also report a GObject critical on its way out. WebKit's race, not the
-    program's: the program's own lines start with "(quinar:"."""
-    return "(WebKitWebProcess:" in line and ("GLib-GIO-CRITICAL" in line and "Error while sending" in line
-                                             or "GLib-GObject-CRITICAL" in line)
+    program's: the program's own lines start with "(quinar:". The web
+    process's start with "(WebKitWebProcess:" (Debian 12), or, where it
+    runs without a program name in its sandbox's process namespace, with
+    "(process:" (WebKitGTK 2.52 and GLib 2.84, Debian 13), which no line of
+    the program's, whose name GTK sets, ever does."""
+    web_process = "(WebKitWebProcess:" in line or "(process:" in line
+    return web_process and ("GLib-GIO-CRITICAL" in line and "Error while sending" in line
+                            or "GLib-GObject-CRITICAL" in line)
 
 
 def run_scenarios(scenarios, run_one):

@@ -7,8 +7,9 @@ Copies the source tree ROOT (a shallow clone of its repository with the
 working tree's changes on top, or a plain copy outside git) to another
 folder, builds the program, its web module and its documents there with
 BUILD_DIR's settings, later, with another umask and time zone, makes the
-.deb with cpack as README says, and compares it with the one in DEB_DIR,
-which the build in BUILD_DIR made. Where they differ it says which files
+.deb with cpack as README says, staged on a tmpfs (another file system
+than most builds') where the test may mount one, and compares it with the
+one in DEB_DIR, which the build in BUILD_DIR made. Where they differ it says which files
 do, with diffoscope's report when diffoscope is installed.
 """
 
@@ -81,6 +82,41 @@ def copy_sources(root, into):
         shutil.copy2(os.path.join(root, rel), target, follow_symlinks=False)
 
 
+def namespace_prefix():
+    """A command prefix that runs in a mount namespace of its own: as root,
+    or as an unprivileged user in a user namespace; None where neither is
+    allowed."""
+    prefixes = [["unshare", "--map-root-user", "--mount"]]
+    if os.geteuid() == 0:
+        prefixes.insert(0, ["unshare", "--mount", "--propagation", "private"])
+    for prefix in prefixes:
+        try:
+            if subprocess.run(prefix + ["true"], capture_output=True, timeout=60).returncode == 0:
+                return prefix
+        except (OSError, subprocess.TimeoutExpired):
+            pass
+    return None
+
+
+def cpack_on_tmpfs(config, staging, packages, env):
+    """cpack with its staging folder (where it lays out what the package
+    installs, and from which it works out Installed-Size) on a tmpfs, whose
+    folders have other sizes than those of the file system of the first
+    build; the .deb is then copied to packages. Says where it staged."""
+    os.makedirs(staging)
+    prefix = namespace_prefix()
+    if prefix is None:
+        step(["cpack", "--config", config, "-G", "DEB", "-B", staging], "cpack in the copy", env=env)
+        for name in os.listdir(staging):
+            if name.endswith(".deb"):
+                shutil.copy(os.path.join(staging, name), packages)
+        return "the temporary folder's file system (no mount namespace for a tmpfs)"
+    script = ('mount -t tmpfs -o size=256m quinar-staging "$1" && cpack --config "$2" -G DEB -B "$1" && '
+              'cp "$1"/*.deb "$3"/')
+    step(prefix + ["sh", "-c", script, "sh", staging, config, packages], "cpack in the copy, on a tmpfs", env=env)
+    return "a tmpfs"
+
+
 def differences(first, second):
     """Which packaged files differ (from the md5sums of each control archive), and diffoscope's report."""
     def md5sums(deb):
@@ -125,16 +161,18 @@ def reproducible(root, build_dir, deb_dir, version):
             # all that the package holds.
             step(["cmake", "--build", build, "-j2", "--target", ident.package, "quinar_docs"],
                  "building the copy", timeout=BUILD_SECONDS, env=env)
-            step(["cpack", "--config", os.path.join(build, "CPackConfig.cmake"), "-G", "DEB",
-                  "-B", os.path.join(tmp, "packages")], "cpack in the copy", env=env)
+            packages = os.path.join(tmp, "packages")
+            os.makedirs(packages)
+            staged_on = cpack_on_tmpfs(os.path.join(build, "CPackConfig.cmake"), os.path.join(tmp, "staging"),
+                                       packages, env)
         finally:
             os.umask(old_umask)
-        second, _ = deb_path(ident, os.path.join(tmp, "packages"), version)
+        second, _ = deb_path(ident, packages, version)
         r = subprocess.run(["cmp", first, second], capture_output=True, text=True)
         expect(r.returncode == 0,
                f"two builds of the same sources make different packages:\n{r.stdout}{r.stderr}"
                f"{differences(first, second)}")
-        print(f"{os.path.basename(first)}: the same bytes from {source}")
+        print(f"{os.path.basename(first)}: the same bytes from {source}, staged on {staged_on}")
 
 
 if __name__ == "__main__":
