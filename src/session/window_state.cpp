@@ -29,6 +29,13 @@ bool touches(const MonitorArea& m, Position at, Size size) {
   return inside(m, left, top) || inside(m, right, top) || inside(m, left, bottom) || inside(m, right, bottom);
 }
 
+bool on_a_monitor(const std::vector<MonitorArea>& monitors, Position at, Size size) {
+  for (const MonitorArea& m : monitors) {
+    if (touches(m, at, size)) return true;
+  }
+  return false;
+}
+
 // Places the window at the remembered position, but only when the remembered
 // rectangle touches a present monitor; otherwise the window manager decides.
 MaybeError restore_position(const WindowRecord& record, WindowOps& window) {
@@ -37,9 +44,7 @@ MaybeError restore_position(const WindowRecord& record, WindowOps& window) {
   const Position target = record.maximized ? Position{record.prev_x, record.prev_y} : Position{record.x, record.y};
   auto monitors = window.monitors();
   if (!monitors.ok()) return monitors.error();
-  for (const MonitorArea& m : *monitors) {
-    if (touches(m, target, {record.width, record.height})) return window.set_position(target);
-  }
+  if (on_a_monitor(*monitors, target, {record.width, record.height})) return window.set_position(target);
   return std::nullopt;
 }
 
@@ -129,11 +134,30 @@ MaybeError WindowStates::restore(const std::string& label, WindowOps& window) {
   RestoringFlag restoring(restoring_);
   std::lock_guard table_lock(table_mutex_);
   auto it = table_.find(label);
-  if (it != table_.end() && !it->second.is_default()) return apply(it->second, window);
-  return record_current(label, window);
+  if (it == table_.end() || it->second.is_default()) return record_current(label, window);
+  auto error = apply(label, it->second, window);
+  drop_positions_off_monitors(label, it->second, window);
+  return error;
 }
 
-MaybeError WindowStates::apply(const WindowRecord& record, WindowOps& window) {
+// What was restored decides; only what is written back changes. A position
+// on no monitor is not kept: the window's own position, once known, stands
+// in for it. Where the window system tells no position (Wayland), the
+// record's own are all there is.
+void WindowStates::drop_positions_off_monitors(const std::string& label, WindowRecord& record, WindowOps& window) {
+  auto monitors = window.monitors();
+  if (!monitors.ok()) return;
+  const Size size{record.width, record.height};
+  const bool here = on_a_monitor(*monitors, {record.x, record.y}, size);
+  const bool before = on_a_monitor(*monitors, {record.prev_x, record.prev_y}, size);
+  if (here && !before) {
+    record.prev_x = record.x;
+    record.prev_y = record.y;
+  }
+  if (!here && (flags_ & kPosition)) placed_by_window_manager_.insert(label);
+}
+
+MaybeError WindowStates::apply(const std::string& label, const WindowRecord& record, WindowOps& window) {
   if (flags_ & kDecorations) {
     if (auto error = window.set_decorations(record.decorated)) return error;
   }
@@ -146,6 +170,7 @@ MaybeError WindowStates::apply(const WindowRecord& record, WindowOps& window) {
   // A remembered "not maximised" never un-maximises the window.
   if ((flags_ & kMaximized) && record.maximized) {
     if (auto error = window.maximize()) return error;
+    if (flags_ & kSize) maximised_at_restore_.insert_or_assign(label, Unmaximise{{record.width, record.height}});
   }
   if (flags_ & kFullscreen) {
     if (auto error = window.set_fullscreen(record.fullscreen)) return error;
@@ -213,19 +238,49 @@ void WindowStates::moved(const std::string& label, WindowOps& window, Position t
   // from before maximising.
   record.prev_x = std::exchange(record.x, to.x);
   record.prev_y = std::exchange(record.y, to.y);
+  // The position before it lay on no monitor: nothing worth going back to.
+  if (placed_by_window_manager_.erase(label)) {
+    record.prev_x = to.x;
+    record.prev_y = to.y;
+  }
 }
 
 void WindowStates::resized(const std::string& label, WindowOps& window, Size to) {
   if (!(flags_ & kSize) || restoring()) return;
   // A failed query counts as a negative answer.
   if (auto minimized = window.is_minimized(); minimized.ok() && *minimized) return;
-  if (auto maximized = window.is_maximized(); maximized.ok() && *maximized) return;
+  if (auto maximized = window.is_maximized(); maximized.ok() && *maximized) {
+    std::lock_guard table_lock(table_mutex_);
+    if (auto armed = maximised_at_restore_.find(label); armed != maximised_at_restore_.end()) {
+      armed->second.seen_maximised = true;
+    }
+    return;
+  }
   if (auto fullscreen = window.is_fullscreen(); fullscreen.ok() && *fullscreen) return;
   std::lock_guard table_lock(table_mutex_);
   auto it = table_.find(label);
   if (it == table_.end() || held_by_page_.count(label)) return;
   it->second.width = to.width;
   it->second.height = to.height;
+  // Given another size before it was ever maximised (the window manager
+  // would not maximise it): the window manager has seen the normal size.
+  if (auto armed = maximised_at_restore_.find(label);
+      armed != maximised_at_restore_.end() && !armed->second.seen_maximised && armed->second.size != to) {
+    maximised_at_restore_.erase(armed);
+  }
+}
+
+void WindowStates::unmaximized(const std::string& label, WindowOps& window) {
+  std::lock_guard table_lock(table_mutex_);
+  auto armed = maximised_at_restore_.find(label);
+  if (armed == maximised_at_restore_.end()) return;
+  // The size the window manager gives with the un-maximise may already be
+  // in the record: the size restored is the one to return to.
+  const Size normal = armed->second.size;
+  maximised_at_restore_.erase(armed);
+  if (held_by_page_.count(label)) return;
+  if (auto size = window.inner_size(); size.ok() && *size == normal) return;
+  (void)window.set_size(normal);
 }
 
 void WindowStates::close_requested(const std::string& label, WindowOps& window) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -69,6 +70,11 @@ class WindowStates {
   // Window events, in device pixels.
   void moved(const std::string& label, shell::WindowOps& window, shell::Position to);
   void resized(const std::string& label, shell::WindowOps& window, shell::Size to);
+  // The window left the maximised state for the plain one. The first time
+  // after a maximised record was restored, the window manager may never have
+  // seen the window at its normal size (it was first shown maximised): the
+  // window is given the recorded size.
+  void unmaximized(const std::string& label, shell::WindowOps& window);
   // Refreshes the label's record while its window still exists; errors are
   // dropped and never hold up the close.
   void close_requested(const std::string& label, shell::WindowOps& window);
@@ -89,7 +95,8 @@ class WindowStates {
   StateTable table() const;
 
  private:
-  MaybeError apply(const WindowRecord& record, shell::WindowOps& window);
+  MaybeError apply(const std::string& label, const WindowRecord& record, shell::WindowOps& window);
+  void drop_positions_off_monitors(const std::string& label, WindowRecord& record, shell::WindowOps& window);
   MaybeError record_current(const std::string& label, shell::WindowOps& window);
   MaybeError show_and_focus(shell::WindowOps& window);
   bool restoring() const { return restoring_.load(); }
@@ -104,6 +111,16 @@ class WindowStates {
   mutable std::mutex table_mutex_;
   StateTable table_;
   std::set<std::string> held_by_page_;  // labels whose page holds full screen; under table_mutex_
+  // Labels restored maximised and not un-maximised since, with the size
+  // they were restored at; under table_mutex_.
+  struct Unmaximise {
+    shell::Size size;
+    bool seen_maximised = false;
+  };
+  std::map<std::string, Unmaximise, std::less<>> maximised_at_restore_;
+  // Labels whose remembered position lay on no monitor: their first move
+  // is the whole of what is known; under table_mutex_.
+  std::set<std::string> placed_by_window_manager_;
 };
 
 }  // namespace quinar::session

@@ -44,6 +44,9 @@ void WindowStateService::window_event(shell::App&, shell::Window& window, const 
                        {static_cast<std::uint32_t>(std::max(0, event.width)),
                         static_cast<std::uint32_t>(std::max(0, event.height))});
       break;
+    case WindowEvent::Kind::Unmaximized:
+      states_->unmaximized(window.label(), ops);
+      break;
     case WindowEvent::Kind::CloseRequested:
       states_->close_requested(window.label(), ops);
       break;

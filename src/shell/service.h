@@ -15,8 +15,9 @@ class Window;
 // Geometry in device pixels (logical pixels times the window's scale factor).
 struct WindowEvent {
   // PageFullscreen*: the content asked for full screen (before the window
-  // goes full screen), and later left it.
-  enum class Kind { Moved, Resized, CloseRequested, PageFullscreenEntered, PageFullscreenLeft };
+  // goes full screen), and later left it. Unmaximized: the window left the
+  // maximised state for the plain one (not full screen, tiled or minimised).
+  enum class Kind { Moved, Resized, Unmaximized, CloseRequested, PageFullscreenEntered, PageFullscreenLeft };
   Kind kind;
   int x = 0;
   int y = 0;

@@ -1,5 +1,9 @@
 #include "shell/window.h"
 
+#include <gdk/gdkwayland.h>
+
+#include <utility>
+
 #include "shell/app.h"
 
 namespace quinar::shell {
@@ -22,6 +26,7 @@ constexpr guint kMoveSettleMs = 100;
 
 Window::~Window() {
   if (move_timer_) g_source_remove(move_timer_);
+  if (settle_idle_) g_source_remove(settle_idle_);
 }
 
 gboolean Window::on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer data) {
@@ -57,8 +62,40 @@ gboolean Window::on_configure(GtkWidget* widget, GdkEventConfigure* event, gpoin
     if (self->move_timer_) g_source_remove(self->move_timer_);
     self->move_timer_ = g_timeout_add(kMoveSettleMs, flush_move, self);
   }
-  if (resized) self->app_.window_event(*self, {.kind = WindowEvent::Kind::Resized, .width = w, .height = h});
+  if (resized) {
+    self->resize_pending_ = true;
+    // A Wayland compositor's configure carries the size and the state at
+    // once, and GDK reports the size first: the resize is told once the
+    // state is known. On X11 they are events of their own, each told as it
+    // comes, so that a size from before a maximise is told in its state.
+    if (GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(widget))) {
+      self->settle_later();
+    } else {
+      self->report_pending_resize();
+    }
+  }
   return FALSE;
+}
+
+void Window::settle_later() {
+  // After GTK's own handlers, and after the events already queued with this
+  // one (the state that came with a new size).
+  if (!settle_idle_) settle_idle_ = g_idle_add_full(G_PRIORITY_HIGH_IDLE, report_settled, this, nullptr);
+}
+
+gboolean Window::report_settled(gpointer data) {
+  auto* self = static_cast<Window*>(data);
+  self->settle_idle_ = 0;
+  if (std::exchange(self->unmaximized_pending_, false)) {
+    self->app_.window_event(*self, {.kind = WindowEvent::Kind::Unmaximized});
+  }
+  self->report_pending_resize();
+  return G_SOURCE_REMOVE;
+}
+
+void Window::report_pending_resize() {
+  if (!std::exchange(resize_pending_, false)) return;
+  app_.window_event(*this, {.kind = WindowEvent::Kind::Resized, .width = last_w_, .height = last_h_});
 }
 
 Window::Point Window::frame_corner(Point content) {
@@ -96,6 +133,7 @@ void Window::report_pending_move() {
 gboolean Window::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<Window*>(data);
   self->report_pending_move();
+  self->report_pending_resize();
   self->app_.window_event(*self, {.kind = WindowEvent::Kind::CloseRequested});
   return FALSE;  // nothing vetoes a close
 }
@@ -107,6 +145,13 @@ gboolean Window::on_state(GtkWidget*, GdkEventWindowState* event, gpointer data)
   // change's own moves shift it aside.
   if (event->changed_mask & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) self->report_pending_move();
   const auto state = event->new_window_state;
+  constexpr auto kNotPlain = GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_ICONIFIED |
+                             GDK_WINDOW_STATE_TILED | GDK_WINDOW_STATE_TOP_TILED | GDK_WINDOW_STATE_RIGHT_TILED |
+                             GDK_WINDOW_STATE_BOTTOM_TILED | GDK_WINDOW_STATE_LEFT_TILED;
+  if ((event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) && !(state & kNotPlain)) {
+    self->unmaximized_pending_ = true;
+    self->settle_later();
+  }
   self->iconified_ = state & GDK_WINDOW_STATE_ICONIFIED;
   self->maximized_ = state & GDK_WINDOW_STATE_MAXIMIZED;
   self->fullscreen_ = state & GDK_WINDOW_STATE_FULLSCREEN;
@@ -125,6 +170,7 @@ void Window::page_fullscreen(bool entered) {
 
 void Window::close() {
   report_pending_move();
+  report_pending_resize();
   app_.window_event(*this, {.kind = WindowEvent::Kind::CloseRequested});
   gtk_widget_destroy(GTK_WIDGET(window_));
 }

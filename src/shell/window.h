@@ -52,6 +52,7 @@ class Window {
   static gboolean on_state(GtkWidget*, GdkEventWindowState*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean flush_move(gpointer self);
+  static gboolean report_settled(gpointer self);
 
   struct Point {
     int x = 0, y = 0;
@@ -61,6 +62,8 @@ class Window {
   // `content` in root coordinates as an event gave it.
   Point frame_corner(Point content);
   void report_pending_move();
+  void report_pending_resize();
+  void settle_later();
 
   App& app_;
   std::string label_;
@@ -75,6 +78,11 @@ class Window {
   Point event_content_;                // the content's corner, as the latest event read gave it
   std::optional<Point> frame_offset_;  // the content's corner within the frame
   guint move_timer_ = 0;               // a move waiting for its burst to end
+  // Told from an idle: an un-maximise once GTK's own handlers have seen it,
+  // and on Wayland a resize once the state that came with it is known.
+  guint settle_idle_ = 0;
+  bool resize_pending_ = false;
+  bool unmaximized_pending_ = false;
   glib::Connection configure_, delete_, state_, destroy_;
 };
 

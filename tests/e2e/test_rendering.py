@@ -130,9 +130,49 @@ def hidden_while_unmapped(world):
     expect_clean_exit(app)
 
 
+def hidden_by_what_the_window_manager_says(world):
+    """A compositing window manager (GNOME's, on Xorg) keeps the windows of
+    a workspace not shown mapped: what it says of the workspaces and of the
+    window's state counts.
+    Openbox unmaps them, so here its words are set on the root window and on
+    the program's window directly, and the window stays mapped throughout."""
+    app = start(world)
+    wait_for(lambda: "0" in world.x("xprop", "-root", "_NET_CURRENT_DESKTOP").stdout, "openbox's workspace 0")
+
+    def set_current(n):
+        world.x("xprop", "-root", "-f", "_NET_CURRENT_DESKTOP", "32c", "-set", "_NET_CURRENT_DESKTOP", str(n))
+
+    def set_window(n):
+        world.x("xprop", "-id", app.window, "-f", "_NET_WM_DESKTOP", "32c", "-set", "_NET_WM_DESKTOP", str(n))
+
+    steps = [
+        (lambda: set_current(1), "hidden", "the workspace shown is another"),
+        (lambda: set_current(0), "visible", "its workspace shown again"),
+        (lambda: set_window(1), "hidden", "moved to another workspace"),
+        (lambda: set_window(0xFFFFFFFF), "visible", "on every workspace"),
+        # Minimised, but kept mapped (KWin's "keep thumbnails").
+        (lambda: world.x("xprop", "-id", app.window, "-f", "_NET_WM_STATE", "32a", "-set", "_NET_WM_STATE",
+                         "_NET_WM_STATE_HIDDEN"), "hidden", "called hidden"),
+        (lambda: world.x("xprop", "-id", app.window, "-remove", "_NET_WM_STATE"), "visible", "hidden no more"),
+    ]
+    for act, state, what in steps:
+        before = len(visibility(world))
+        act()
+        wait_for(lambda: visibility(world)[before:] == [state],
+                 f"the page to be {state} with {what} (it said {visibility(world)})")
+        expect("IsViewable" in world.x("xwininfo", "-id", app.window).stdout, f"the window stays mapped ({what})")
+    # Shown again, the page has the keyboard and draws.
+    world.x("xdotool", "type", "q")
+    wait_for(lambda: [r for r in world.site.reports_of("tecla") if r["key"] == "q"],
+             "typing to reach the page once the window is back")
+    wait_for(lambda: app.find_colour(BLUE, minimum=2000), "the page drawn again")
+    expect_clean_exit(app)
+
+
 if __name__ == "__main__":
     main([
         ("page_features", page_features),
         ("video_plays", video_plays),
         ("hidden_while_unmapped", hidden_while_unmapped),
+        ("hidden_by_what_the_window_manager_says", hidden_by_what_the_window_manager_says),
     ])

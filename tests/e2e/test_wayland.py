@@ -112,9 +112,47 @@ def size_comes_back(world):
     expect((state["width"], state["height"]) == (1000, 640), f"the size is kept: {state}")
 
 
+def maximised_unmaximises_to_its_size(world):
+    """A window first shown maximised: the compositor never saw its normal
+    size, yet closing it maximised keeps that size, and un-maximising gives
+    it back; the position that an X11 session recorded survives Wayland
+    runs, which cannot read one."""
+    state = {"width": 1000, "height": 700, "x": 300, "y": 200, "prev_x": 240, "prev_y": 150, "maximized": True,
+             "visible": True, "decorated": True, "fullscreen": False}
+    path = os.path.join(world.root, STATE_FILE)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        json.dump({"main": state}, f)
+
+    def size(box):
+        return (box[2] - box[0] + 1, box[3] - box[1] + 1) if box else None
+
+    def maximised(app):
+        app.find_window()
+        return wait_for(lambda: (b := app.content_box()) and size(b)[0] == 1600 and b, "the window maximised")
+
+    app = world.launch()
+    expect_clean_close(app, maximised(app))
+    written = read_state(world)["main"]
+    expect(written == state, f"closed maximised, the record keeps the size from before: {written}")
+
+    app = world.launch()
+    box = maximised(app)
+    # GTK's own title bar, above the content: a double click un-maximises.
+    x, y = (box[0] + box[2]) // 2, box[1] - 19
+    world.x("xdotool", "mousemove", "1900", "1070", "sleep", "0.1", "mousemove", str(x), str(y), "sleep", "0.1",
+            "click", "--repeat", "2", "--delay", "80", "1")
+    box = wait_for(lambda: (b := app.content_box()) and size(b) == (1000, 700) and b,
+                   f"the window un-maximised at 1000x700 (it shows {size(app.content_box())})")
+    expect_clean_close(app, box)
+    written = read_state(world)["main"]
+    expect(written == {**state, "maximized": False}, f"the size and the X11 position are kept: {written}")
+
+
 if __name__ == "__main__":
     main([
         ("site_and_links", site_and_links),
         ("size_comes_back", size_comes_back),
         ("activation_token_is_passed_on", activation_token_is_passed_on),
+        ("maximised_unmaximises_to_its_size", maximised_unmaximises_to_its_size),
     ], world=WaylandWorld)

@@ -289,6 +289,21 @@ def scale_two_stores_device_pixels(world):
     expect((rec["width"], rec["height"]) == (760, 1000), f"the file should still say 760x1000: {rec}")
 
 
+def positions_off_monitors_not_kept(world):
+    """A remembered position on no monitor leaves the window to the window
+    manager, and is not written back at the next close, not even as the
+    position before the latest move."""
+    path = state_path(world)
+    for rec in (record(1000, 700, 100000, 100), {**record(1000, 700, 100, 120), "prev_x": 100000, "prev_y": 5}):
+        write_state(path, json.dumps({"main": rec}))
+        app = open_window(world)
+        settle(app, WIDTH=1000, HEIGHT=700)
+        steady_geometry(app)
+        expect_clean_exit(app)
+        written = read_main(path)
+        expect(100000 not in (written["x"], written["prev_x"]), f"from {rec}, the file says {written}")
+
+
 def relative_config_home(world):
     home_path = state_path(world, os.path.join(world.env["HOME"], ".config"))
     write_state(home_path, json.dumps({"main": record(700, 500, 150, 100)}))
@@ -312,6 +327,7 @@ if __name__ == "__main__":
         ("killed_process_keeps_file", killed_process_keeps_file),
         ("scale_two_stores_device_pixels", scale_two_stores_device_pixels),
         ("relative_config_home", relative_config_home),
+        ("positions_off_monitors_not_kept", positions_off_monitors_not_kept),
     ], on_request=[
         # Fails most of the time today: un-maximised, the window comes back
         # at a position recorded during the maximise and sometimes at the

@@ -473,5 +473,151 @@ TEST_F(PageFullscreen, OnceLeftTheWindowIsFollowedAgain) {
   EXPECT_EQ(states.table().at("main"), (WindowRecord{.width = 640, .height = 480, .x = 30, .y = 40, .visible = true}));
 }
 
+// ---- Un-maximising a window restored maximised --------------------------------
+
+// The window manager un-maximises to the size it guessed (it first showed
+// the window maximised), or to the right one.
+struct UnmaximiseCase {
+  const char* name;
+  bool restored_maximised;
+  Size given;     // the size the window has once un-maximised
+  Requests made;  // by the first un-maximise
+  friend void PrintTo(const UnmaximiseCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Unmaximized : public ::testing::TestWithParam<UnmaximiseCase> {};
+
+TEST_P(Unmaximized, FirstTimeAfterAMaximisedRestoreReturnsToTheRecordedSize) {
+  WindowRecord record = kRemembered;
+  record.fullscreen = false;
+  record.maximized = GetParam().restored_maximised;
+  WindowStates states({{"main", record}});
+  FakeWindow window;
+  states.window_created("main", window);
+  states.resized("main", window, {1920, 1080});  // maximised, if it is
+  window.requests.clear();
+  // Un-maximised; the window manager's own size may be recorded first.
+  window.maximized = false;
+  window.size = GetParam().given;
+  states.resized("main", window, GetParam().given);
+  states.unmaximized("main", window);
+  EXPECT_EQ(window.requests, GetParam().made);
+
+  // Later un-maximises are the window manager's alone: it has seen the size.
+  window.requests.clear();
+  window.size = {1717, 937};
+  states.unmaximized("main", window);
+  EXPECT_TRUE(window.requests.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Unmaximize, Unmaximized,
+    ::testing::Values(UnmaximiseCase{"ToTheCompositorsGuess", true, {1717, 937}, {"set_size(800,600)"}},
+                      UnmaximiseCase{"ToTheWholeScreen", true, {1920, 1080}, {"set_size(800,600)"}},
+                      UnmaximiseCase{"ToTheRightSize", true, {800, 600}, {}},
+                      UnmaximiseCase{"NotRestoredMaximised", false, {1717, 937}, {}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Unmaximize, AWindowResizedBeforeItWasEverMaximisedIsLeftToTheWindowManager) {
+  WindowStates states({{"main", with_maximized(kRemembered)}});
+  FakeWindow window;
+  states.window_created("main", window);
+  // The window manager would not maximise it; the user resized it.
+  window.maximized = window.fullscreen = false;
+  window.size = {640, 480};
+  states.resized("main", window, window.size);
+  window.maximized = true;
+  states.resized("main", window, {1920, 1080});
+  window.maximized = false;
+  window.size = {640, 480};
+  window.requests.clear();
+  states.unmaximized("main", window);
+  EXPECT_TRUE(window.requests.empty());
+  EXPECT_EQ((Size{states.table().at("main").width, states.table().at("main").height}), (Size{640, 480}));
+}
+
+TEST(Unmaximize, WithoutTheSizeFlagNothingIsAsked) {
+  WindowStates states({{"main", with_maximized(kRemembered)}}, kAllStateFlags & ~kSize);
+  FakeWindow window;
+  states.window_created("main", window);
+  window.requests.clear();
+  window.size = {1717, 937};
+  states.unmaximized("main", window);
+  EXPECT_TRUE(window.requests.empty());
+}
+
+// ---- Positions on no monitor are not written back ---------------------------
+
+struct OffMonitor {
+  const char* name;
+  std::uint32_t flags;
+  WindowRecord record;
+  Position first_move;     // what the window manager then reports, if flags has position
+  Position after, before;  // x, y and prev_x, prev_y written back
+  friend void PrintTo(const OffMonitor& c, std::ostream* os) { *os << c.name; }
+};
+
+class PositionsOffMonitors : public ::testing::TestWithParam<OffMonitor> {};
+
+TEST_P(PositionsOffMonitors, AreReplacedByWhatIsKnown) {
+  const OffMonitor& c = GetParam();
+  WindowStates states({{"main", c.record}}, c.flags);
+  FakeWindow window;  // one 1920x1080 monitor
+  window.visible = true;
+  states.window_created("main", window);
+  window.position = c.first_move;
+  states.moved("main", window, c.first_move);
+  states.close_requested("main", window);
+  const WindowRecord r = states.table().at("main");
+  EXPECT_EQ((Position{r.x, r.y}), c.after);
+  EXPECT_EQ((Position{r.prev_x, r.prev_y}), c.before);
+}
+
+constexpr std::uint32_t kNoPosition = kAllStateFlags & ~kPosition;  // Wayland
+
+INSTANTIATE_TEST_SUITE_P(
+    Restore, PositionsOffMonitors,
+    ::testing::Values(
+        // x100000 shifted into prev by the first move would be kept for good.
+        OffMonitor{"X11PositionOffMonitors",
+                   kAllStateFlags,
+                   {.width = 800, .height = 600, .x = 100000, .y = 100},
+                   {460, 240},
+                   {460, 240},
+                   {460, 240}},
+        OffMonitor{"X11EarlierPositionOffMonitors",
+                   kAllStateFlags,
+                   {.width = 800, .height = 600, .x = 100, .y = 120, .prev_x = 100000, .prev_y = 5},
+                   {100, 120},
+                   {100, 120},
+                   {100, 120}},
+        OffMonitor{"X11BothOnMonitors",
+                   kAllStateFlags,
+                   {.width = 800, .height = 600, .x = 100, .y = 120, .prev_x = 7, .prev_y = 8},
+                   {300, 310},
+                   {300, 310},
+                   {100, 120}},
+        // Wayland reads no position: the record's own stay, but one on no
+        // monitor gives way to the other.
+        OffMonitor{"WaylandKeepsTheRecordsPositions",
+                   kNoPosition,
+                   {.width = 800, .height = 600, .x = 300, .y = 200, .prev_x = 240, .prev_y = 150},
+                   {0, 0},
+                   {300, 200},
+                   {240, 150}},
+        OffMonitor{"WaylandEarlierPositionOffMonitors",
+                   kNoPosition,
+                   {.width = 800, .height = 600, .x = 300, .y = 200, .prev_x = 100000, .prev_y = 5},
+                   {0, 0},
+                   {300, 200},
+                   {300, 200}},
+        OffMonitor{"WaylandNothingBetterThanTheRecord",
+                   kNoPosition,
+                   {.width = 800, .height = 600, .x = 100000, .y = 200, .prev_x = -90000, .prev_y = 5},
+                   {0, 0},
+                   {100000, 200},
+                   {-90000, 5}}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace quinar::session

@@ -3,12 +3,18 @@
 #include <gdk/gdkwayland.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "shell/glib_ptr.h"
 #include "web_module/visibility/sight.h"
+
+// Last: Xlib's macros (None, Status...) would clash with names above.
+#include <X11/Xatom.h>
+#include <gdk/gdkx.h>
 
 namespace quinar::web::visibility {
 
@@ -23,10 +29,15 @@ class PageSight {
     sight_.mapped(gtk_widget_get_mapped(GTK_WIDGET(window)));
     connect(window, "map-event", G_CALLBACK(on_map));
     connect(window, "unmap-event", G_CALLBACK(on_unmap));
-    // X11 says all there is to say with map and unmap. On X11 a frame's
-    // answer comes only from a compositing window manager, so an
-    // unanswered frame means nothing there.
-    if (!GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window)))) return;
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+    // On X11 a frame's answer comes only from a compositing window manager,
+    // which may well go on answering a window nobody sees: what it says of
+    // the window counts instead.
+    if (GDK_IS_X11_DISPLAY(display)) {
+      watch_window_manager();
+      return;
+    }
+    if (!GDK_IS_WAYLAND_DISPLAY(display)) return;
     clock_ = gtk_widget_get_frame_clock(GTK_WIDGET(window));
     if (!clock_) return;
     connect(window, "draw", G_CALLBACK(on_draw));
@@ -37,11 +48,77 @@ class PageSight {
   PageSight& operator=(const PageSight&) = delete;
   ~PageSight() {
     if (timer_) g_source_remove(timer_);
+    if (filtering_) gdk_window_remove_filter(nullptr, on_x_event, this);
   }
 
  private:
   void connect(gpointer instance, const char* signal, GCallback handler) {
     connections_.emplace_back(instance, g_signal_connect(instance, signal, handler, this));
+  }
+
+  // X11: the window's state (hidden), its workspace and the one shown.
+  void watch_window_manager() {
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (!gdk_window) return;
+    xdisplay_ = GDK_WINDOW_XDISPLAY(gdk_window);
+    xwindow_ = GDK_WINDOW_XID(gdk_window);
+    xroot_ = GDK_ROOT_WINDOW();
+    GdkDisplay* display = gdk_window_get_display(gdk_window);
+    wm_desktop_ = gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_DESKTOP");
+    current_desktop_ = gdk_x11_get_xatom_by_name_for_display(display, "_NET_CURRENT_DESKTOP");
+    // GDK hears the toplevel's property changes already; the root's are
+    // asked for on top of whatever this client selected there before.
+    gdk_x11_display_error_trap_push(display);
+    XWindowAttributes root{};
+    if (XGetWindowAttributes(xdisplay_, xroot_, &root)) {
+      XSelectInput(xdisplay_, xroot_, root.your_event_mask | PropertyChangeMask);
+    }
+    gdk_x11_display_error_trap_pop_ignored(display);
+    gdk_window_add_filter(nullptr, on_x_event, this);
+    filtering_ = true;
+    connect(window_, "window-state-event", G_CALLBACK(on_state));
+    sight_.hidden(gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED);
+    read_workspaces();
+  }
+
+  std::optional<std::uint32_t> cardinal(Window xwindow, Atom property) const {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    gdk_x11_display_error_trap_push(display);
+    const int status = XGetWindowProperty(xdisplay_, xwindow, property, 0, 1, False, XA_CARDINAL, &type, &format,
+                                          &count, &after, &data);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    std::unique_ptr<unsigned char, int (*)(void*)> owned(data, XFree);
+    // Absent, or of another type: the window manager does not say.
+    if (status != Success || !data || type != XA_CARDINAL || format != 32 || count != 1) return std::nullopt;
+    // Format 32 comes as longs, whatever the size of a long.
+    return static_cast<std::uint32_t>(*reinterpret_cast<unsigned long*>(data));
+  }
+
+  void read_workspaces() {
+    sight_.workspaces(cardinal(xwindow_, wm_desktop_), cardinal(xroot_, current_desktop_));
+    apply();
+  }
+
+  static GdkFilterReturn on_x_event(GdkXEvent* xevent, GdkEvent*, gpointer self) {
+    auto* s = static_cast<PageSight*>(self);
+    const auto* event = static_cast<const XEvent*>(xevent);
+    if (event->type == PropertyNotify &&
+        ((event->xproperty.window == s->xwindow_ && event->xproperty.atom == s->wm_desktop_) ||
+         (event->xproperty.window == s->xroot_ && event->xproperty.atom == s->current_desktop_))) {
+      s->read_workspaces();
+    }
+    return GDK_FILTER_CONTINUE;
+  }
+
+  static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+    if (!(event->changed_mask & GDK_WINDOW_STATE_ICONIFIED)) return FALSE;
+    static_cast<PageSight*>(self)->sight_.hidden(event->new_window_state & GDK_WINDOW_STATE_ICONIFIED);
+    static_cast<PageSight*>(self)->apply();
+    return FALSE;
   }
 
   static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self) {
@@ -127,6 +204,11 @@ class PageSight {
   GtkWindow* window_;
   GtkWidget* view_;
   GdkFrameClock* clock_ = nullptr;
+  // X11 only.
+  Display* xdisplay_ = nullptr;
+  Window xwindow_ = 0, xroot_ = 0;
+  Atom wm_desktop_ = 0, current_desktop_ = 0;
+  bool filtering_ = false;
   Sight sight_;
   bool drew_ = false;
   std::optional<gint64> owed_from_;  // the first frame handed over and not yet answered

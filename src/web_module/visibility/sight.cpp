@@ -11,6 +11,13 @@ void Sight::mapped(bool mapped) {
   }
 }
 
+void Sight::hidden(bool hidden) { hidden_ = hidden; }
+
+void Sight::workspaces(std::optional<std::uint32_t> window, std::optional<std::uint32_t> shown) {
+  // Whatever is not said leaves the window where the map says it is.
+  elsewhere_ = window && shown && *window != kEveryWorkspace && *window != *shown;
+}
+
 void Sight::frame_handed_over(Clock::time_point now) {
   // The first frame still owed sets the clock: later ones pile up behind it.
   if (!awaiting_since_) awaiting_since_ = now;
@@ -30,6 +37,6 @@ std::optional<Sight::Clock::time_point> Sight::check_at() const {
   return *awaiting_since_ + kWithheldAfter;
 }
 
-bool Sight::seen() const { return mapped_ && !withheld_; }
+bool Sight::seen() const { return mapped_ && !hidden_ && !elsewhere_ && !withheld_; }
 
 }  // namespace quinar::web::visibility

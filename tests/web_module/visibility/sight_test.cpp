@@ -2,19 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace quinar::web::visibility {
 namespace {
 
-enum class Said { kMapped, kUnmapped, kHandedOver, kAnswered, kUnanswered };
+enum class Said { kMapped, kUnmapped, kHandedOver, kAnswered, kUnanswered, kHidden, kNotHidden, kWorkspaces };
+
+constexpr std::int64_t kUnsaid = -1;
 
 struct Step {
   Said said;
   int at_ms = 0;  // for a frame handed over, or the check of one unanswered
   bool seen;
+  // For kWorkspaces: the window's and the one shown, or kUnsaid.
+  std::int64_t window = kUnsaid, shown = kUnsaid;
 };
+
+std::optional<std::uint32_t> said(std::int64_t n) {
+  if (n == kUnsaid) return std::nullopt;
+  return static_cast<std::uint32_t>(n);
+}
 
 struct SightCase {
   const char* name;
@@ -45,6 +55,13 @@ TEST_P(WhatTheWindowSystemSaid, SeenAfterEachStep) {
       case Said::kUnanswered:
         sight.unanswered(at);
         break;
+      case Said::kHidden:
+      case Said::kNotHidden:
+        sight.hidden(steps[i].said == Said::kHidden);
+        break;
+      case Said::kWorkspaces:
+        sight.workspaces(said(steps[i].window), said(steps[i].shown));
+        break;
     }
     EXPECT_EQ(sight.seen(), steps[i].seen) << "after step " << i;
   }
@@ -55,6 +72,10 @@ constexpr auto kUnmap = Said::kUnmapped;
 constexpr auto kHand = Said::kHandedOver;
 constexpr auto kAnswer = Said::kAnswered;
 constexpr auto kNoAnswer = Said::kUnanswered;
+constexpr auto kHide = Said::kHidden;
+constexpr auto kUnhide = Said::kNotHidden;
+constexpr auto kDesks = Said::kWorkspaces;
+constexpr std::int64_t kEvery = kEveryWorkspace;
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, WhatTheWindowSystemSaid,
@@ -78,7 +99,32 @@ INSTANTIATE_TEST_SUITE_P(
         SightCase{"unmap_forgets_what_was_owed",
                   {{kMap, 0, true}, {kHand, 0, true}, {kUnmap, 0, false}, {kMap, 0, true}, {kNoAnswer, 5000, true}}},
         SightCase{"withheld_and_unmapped",
-                  {{kMap, 0, true}, {kHand, 0, true}, {kNoAnswer, 1500, false}, {kUnmap, 0, false}, {kMap, 0, true}}}),
+                  {{kMap, 0, true}, {kHand, 0, true}, {kNoAnswer, 1500, false}, {kUnmap, 0, false}, {kMap, 0, true}}},
+        // X11, a window manager that keeps windows mapped: its words count.
+        SightCase{"another_workspace_shown_and_back",
+                  {{kMap, 0, true},
+                   {kDesks, 0, true, 0, 0},
+                   {kDesks, 0, false, 0, 1},
+                   {kDesks, 0, true, 0, 0},
+                   {kDesks, 0, false, 2, 0},
+                   {kDesks, 0, true, 2, 2}}},
+        SightCase{"on_every_workspace", {{kMap, 0, true}, {kDesks, 0, true, kEvery, 3}}},
+        // A window manager that says nothing of one or the other (or not yet).
+        SightCase{"workspaces_unsaid",
+                  {{kMap, 0, true},
+                   {kDesks, 0, true, kUnsaid, 1},
+                   {kDesks, 0, true, 1, kUnsaid},
+                   {kDesks, 0, true, kUnsaid, kUnsaid}}},
+        SightCase{"hidden_while_mapped", {{kMap, 0, true}, {kHide, 0, false}, {kUnhide, 0, true}}},
+        // Each reason to be out of sight holds on its own.
+        SightCase{"hidden_on_another_workspace",
+                  {{kMap, 0, true},
+                   {kDesks, 0, false, 1, 0},
+                   {kHide, 0, false},
+                   {kDesks, 0, false, 1, 1},
+                   {kUnhide, 0, true},
+                   {kUnmap, 0, false}}},
+        SightCase{"not_mapped_whatever_the_workspace", {{kDesks, 0, false, 0, 0}, {kMap, 0, true}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SightCheck, AtTheFirstOwedFrameAndNotOnceWithheld) {
