@@ -24,10 +24,20 @@ inline constexpr char kStartupIdKey[] = "desktop-startup-id";
 inline constexpr char kActivationTokenKey[] = "activation-token";
 const char* platform_data_key(LaunchFeedback::Kind kind);
 
-// This launch's feedback: on Wayland the activation token, on X11 the startup
-// id that GDK took from the environment. Nothing when the launcher gave none.
-std::optional<LaunchFeedback> launch_feedback(bool wayland, std::string_view x11_startup_id,
-                                              std::string_view activation_token);
+// This launch's feedback. On Wayland the activation token, else the startup
+// id, which is the token there: GNOME's launcher and dock hand only
+// DESKTOP_STARTUP_ID, and GTK activates a window it maps with it. On X11 the
+// startup id that GDK took from the environment; for a launch that no
+// launcher gave one (a terminal's), x11_time, the X server's time as it
+// started, when known (not 0): the window's focus request then carries the
+// time of this launch, which window managers that refuse requests older than
+// the user's last input accept, rather than that of the window's last input.
+std::optional<LaunchFeedback> launch_feedback(bool wayland, std::string_view startup_id,
+                                              std::string_view activation_token, std::uint32_t x11_time);
+
+// A startup id that carries only a time ("_TIME<n>"), as GTK and the desktops
+// make for an activation that no launch sequence goes with.
+std::string time_only_startup_id(std::uint32_t time);
 
 // The X server time at the end of a startup id ("..._TIME<n>", as the
 // startup-notification specification writes it), or 0, the current time,

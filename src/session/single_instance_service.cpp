@@ -19,14 +19,17 @@ namespace quinar::session {
 namespace {
 
 // This launch's startup id or token. GDK took DESKTOP_STARTUP_ID from the
-// environment on X11; GTK 3 does not read Wayland's token.
-std::optional<LaunchFeedback> this_launch_feedback() {
+// environment (on Wayland too, keeping it to itself): env_startup_id is the
+// value read before GTK started. GTK 3 does not read Wayland's token.
+std::optional<LaunchFeedback> this_launch_feedback(const std::string& env_startup_id) {
   GdkDisplay* display = gdk_display_get_default();
   const bool wayland = display && GDK_IS_WAYLAND_DISPLAY(display);
-  const char* startup_id =
-      display && GDK_IS_X11_DISPLAY(display) ? gdk_x11_display_get_startup_notification_id(display) : nullptr;
+  const bool x11 = display && GDK_IS_X11_DISPLAY(display);
+  const char* startup_id = x11 ? gdk_x11_display_get_startup_notification_id(display) : env_startup_id.c_str();
   const char* token = g_getenv("XDG_ACTIVATION_TOKEN");
-  return launch_feedback(wayland, startup_id ? startup_id : "", token ? token : "");
+  const bool has_id = startup_id && *startup_id;
+  return launch_feedback(wayland, startup_id ? startup_id : "", token ? token : "",
+                         x11 && !has_id ? shell::x11_time_now(display) : 0);
 }
 
 // Ends the feedback of a launch that handed over: on X11 the "remove"
@@ -97,6 +100,7 @@ SingleInstanceService::SingleInstanceService(std::string identifier, std::vector
                                              SecondLaunchCallback on_second_launch)
     : identifier_(std::move(identifier)),
       argv_(std::move(process_argv)),
+      startup_id_(g_getenv("DESKTOP_STARTUP_ID") ? g_getenv("DESKTOP_STARTUP_ID") : ""),
       on_second_launch_(std::move(on_second_launch)) {}
 
 SingleInstanceService::~SingleInstanceService() = default;
@@ -108,8 +112,9 @@ MaybeError SingleInstanceService::init(shell::App& app) {
   auto on_activate = [app = &app, activate = bring_main_window_forward_for()](std::optional<LaunchFeedback> feedback) {
     activate(*app, feedback);
   };
-  StartResult started = start_single_instance(identifier_, BusEnvironment::process(), argv_, current_directory(),
-                                              std::move(handler), std::move(on_activate), this_launch_feedback());
+  StartResult started =
+      start_single_instance(identifier_, BusEnvironment::process(), argv_, current_directory(), std::move(handler),
+                            std::move(on_activate), this_launch_feedback(startup_id_));
   switch (started.kind) {
     case StartResult::Kind::Owner:
       owner_ = std::move(started.owner);

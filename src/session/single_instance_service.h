@@ -56,6 +56,9 @@ class SingleInstanceService final : public shell::Service {
  private:
   std::string identifier_;
   std::vector<std::string> argv_;
+  // DESKTOP_STARTUP_ID as the launch found it: GTK takes it out of the
+  // environment when it starts, before the service initialises.
+  std::string startup_id_;
   SecondLaunchCallback on_second_launch_;
   std::unique_ptr<NameOwner> owner_;  // declared last: stops serving first
 };

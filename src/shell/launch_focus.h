@@ -14,4 +14,10 @@ namespace quinar::shell {
 // time: the X server time the id carries, or 0 (now).
 void present_for_launch(GtkWindow* window, const char* startup_id, guint32 time);
 
+// The X server's time now, or 0 (GDK's "now") off X11. For a focus request
+// that answers the user's latest action: GTK's own time for a window is that
+// of its last input, which window managers that prevent focus stealing
+// (mutter) refuse once the user has done anything anywhere since.
+guint32 x11_time_now(GdkDisplay* display);
+
 }  // namespace quinar::shell

@@ -131,6 +131,13 @@ class GnomeWorld(World):
         # It starts in the overview, which would hide every window.
         self.eval("Main.overview.hide()")
         wait_for(lambda: self.eval("Main.overview.visible") is False, "the overview to close")
+        # The shell's notifications are served through a small forwarder
+        # that owns org.freedesktop.Notifications, which a session starts.
+        self._bus_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "StartServiceByName",
+                       "su", "org.gnome.Shell.Notifications", "0")
+        wait_for(lambda: self._bus_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                        "NameHasOwner", "s", "org.freedesktop.Notifications").stdout.find("true") >= 0,
+                 "the shell's notification service")
         # A keyboard from the start: a headless seat has none, and a window
         # binds one only when the seat gains it, missing the first keys.
         self.eval("global._quinarKeyboard = imports.gi.Clutter.get_default_backend().get_default_seat()"
@@ -144,12 +151,15 @@ class GnomeWorld(World):
         return "\n".join(lines[-80:])
 
     # -- driving the shell
+    def _bus_call(self, destination, path, interface, method, *args):
+        return subprocess.run(["busctl", f"--address={self.env['DBUS_SESSION_BUS_ADDRESS']}", "--json=short", "call",
+                               destination, path, interface, method, *args], capture_output=True, text=True,
+                              timeout=30)
+
     def eval(self, js):
         """Runs JavaScript in the shell and returns its value, read back as
         JSON; fails with the shell's exception."""
-        r = subprocess.run(["busctl", f"--address={self.env['DBUS_SESSION_BUS_ADDRESS']}", "--json=short", "call",
-                            "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell", "Eval", "s", js],
-                           capture_output=True, text=True, timeout=30)
+        r = self._bus_call("org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell", "Eval", "s", js)
         if r.returncode != 0:
             raise Failure(f"Eval failed: {r.stderr.strip()}")
         ok, value = json.loads(r.stdout)["data"]

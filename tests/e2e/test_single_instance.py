@@ -231,6 +231,49 @@ def stopped_instance(world):
     expect(app.close() == 0, "the first instance still exits 0")
 
 
+def key_after_second_launch(world):
+    """The window comes back with the keyboard on the page: a key typed
+    right after a second launch reaches it, as before the window went away,
+    whether it was minimised or behind another window, from a terminal or
+    from a launcher that gave a startup id."""
+    from test_wayland_sight import LIVE_PAGE, counts
+
+    world.site.page = LIVE_PAGE
+    world.site.start()
+    app = world.launch()
+    app.find_window()
+    app.wait_title("Quinar listo")
+
+    def typed(what):
+        before = len(counts(world, "tecla"))
+        world.x("xdotool", "key", "q")
+        wait_for(lambda: [r for r in counts(world, "tecla")[before:] if r["key"] == "q"],
+                 f"a key typed {what} to reach the page")
+
+    app.click(600, 400)
+    typed("into the window")
+    other = world._spawn(["xmessage", "-geometry", "1900x1000+0+0", "Otra ventana"], env=world.env)
+    launches = [("from a terminal", {}), ("from a launcher", {"DESKTOP_STARTUP_ID": "lanzador-1_TIME0"})]
+    for what, env in launches:
+        for away in ("minimised", "behind another window"):
+            if away == "minimised":
+                minimise(world, app)
+            else:
+                wait_for(lambda: [w for w, pid, _ in world.managed_windows() if pid != app.proc.pid]
+                         and world.x("xdotool", "windowactivate", "--sync", [w for w, pid, _ in world.managed_windows()
+                                                                           if pid != app.proc.pid][0]).returncode == 0,
+                         "the other window in front")
+                expect(world.x("xdotool", "getactivewindow").stdout.strip() != app.window, "the other window is in front")
+            e = dict(world.env)
+            e.update(env)
+            second = spawn(world, [world.binary], e)
+            expect_handed_over(second, f"a second launch {what}")
+            expect_forward(world, app, f"a second launch {what} while {away}")
+            typed(f"after a second launch {what} while {away}")
+    other.kill()
+    expect(app.close() == 0, "the first instance exits 0")
+
+
 if __name__ == "__main__":
     main([
         ("second_launch", second_launch),
@@ -239,4 +282,5 @@ if __name__ == "__main__":
         ("bus_interface", bus_interface),
         ("without_a_bus", without_a_bus),
         ("stopped_instance", stopped_instance),
+        ("key_after_second_launch", key_after_second_launch),
     ])

@@ -38,6 +38,7 @@ struct ChoiceCase {
   bool wayland;
   const char* startup_id;
   const char* token;
+  std::uint32_t x11_time;
   std::optional<LaunchFeedback> expected;
   friend void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -46,19 +47,27 @@ class LaunchFeedbackChoice : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(LaunchFeedbackChoice, TakesTheSessionsOwnKind) {
   const ChoiceCase& c = GetParam();
-  EXPECT_EQ(launch_feedback(c.wayland, c.startup_id, c.token), c.expected);
+  EXPECT_EQ(launch_feedback(c.wayland, c.startup_id, c.token, c.x11_time), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     LaunchFeedback, LaunchFeedbackChoice,
-    ::testing::Values(ChoiceCase{"X11StartupId", false, "id_TIME1", "", LaunchFeedback{Kind::StartupId, "id_TIME1"}},
-                      // A token left in the environment by a Wayland launcher means nothing to X11.
-                      ChoiceCase{"X11IgnoresAToken", false, "", "tok", std::nullopt},
-                      ChoiceCase{"WaylandToken", true, "", "tok", LaunchFeedback{Kind::ActivationToken, "tok"}},
-                      ChoiceCase{"WaylandTokenOverAnId", true, "id", "tok",
-                                 LaunchFeedback{Kind::ActivationToken, "tok"}},
-                      ChoiceCase{"NothingGiven", false, "", "", std::nullopt},
-                      ChoiceCase{"WaylandWithoutToken", true, "id", "", std::nullopt}),
+    ::testing::Values(
+        ChoiceCase{"X11StartupId", false, "id_TIME1", "", 0, LaunchFeedback{Kind::StartupId, "id_TIME1"}},
+        // A launcher's id wins over the time the launch read itself.
+        ChoiceCase{"X11StartupIdOverTheTime", false, "id_TIME1", "", 77, LaunchFeedback{Kind::StartupId, "id_TIME1"}},
+        // A token left in the environment by a Wayland launcher means nothing to X11.
+        ChoiceCase{"X11IgnoresAToken", false, "", "tok", 0, std::nullopt},
+        // A terminal's launch: the X server's time, as an id of a time only.
+        ChoiceCase{"X11WithoutIdTakesTheTime", false, "", "tok", 5467, LaunchFeedback{Kind::StartupId, "_TIME5467"}},
+        ChoiceCase{"WaylandToken", true, "", "tok", 0, LaunchFeedback{Kind::ActivationToken, "tok"}},
+        ChoiceCase{"WaylandTokenOverAnId", true, "id", "tok", 0, LaunchFeedback{Kind::ActivationToken, "tok"}},
+        ChoiceCase{"NothingGiven", false, "", "", 0, std::nullopt},
+        // GNOME's launcher: the startup id is the token.
+        ChoiceCase{"WaylandStartupIdIsTheToken", true, "gnome-shell/Quinar/2-3-host_TIME9", "", 0,
+                   LaunchFeedback{Kind::ActivationToken, "gnome-shell/Quinar/2-3-host_TIME9"}},
+        // Wayland has no X server time to take.
+        ChoiceCase{"WaylandIgnoresATime", true, "", "", 42, std::nullopt}),
     [](const auto& info) { return info.param.name; });
 
 TEST(LaunchFeedback, PlatformDataKeysAreGtksOwn) {

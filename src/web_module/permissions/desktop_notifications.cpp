@@ -99,14 +99,16 @@ void close_on_desktop(Delivery& self, guint32 id) {
 }
 
 // As a second launch does: out of the dock, shown, and given the focus, with
-// the click's activation token where the service sent one.
+// the click's activation token where the service sent one. Without one, on
+// X11, with the time of now, just after the user's click: GNOME Shell sends
+// no token, and mutter refuses a request with the window's last input time.
 void bring_forward(GtkWindow* window, const std::string& token) {
   gtk_window_deiconify(window);
   gtk_widget_show(GTK_WIDGET(window));
   if (!token.empty()) {
     shell::present_for_launch(window, token.c_str(), GDK_CURRENT_TIME);
   } else {
-    gtk_window_present(window);
+    gtk_window_present_with_time(window, shell::x11_time_now(gtk_widget_get_display(GTK_WIDGET(window))));
   }
 }
 

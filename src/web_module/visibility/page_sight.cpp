@@ -195,9 +195,10 @@ class PageSight {
 
   void apply() {
     const bool seen = sight_.seen();
-    if (seen == bool(gtk_widget_get_visible(view_))) return;
-    gtk_widget_set_visible(view_, seen);
-    // Hiding the view took the keyboard from it: the page has it back.
+    if (seen != bool(gtk_widget_get_visible(view_))) gtk_widget_set_visible(view_, seen);
+    // Hiding the view took the keyboard from it: the page has it back, also
+    // when something showed the view again before the window was seen (a
+    // second launch's show of the whole window, ahead of the map).
     if (seen && !gtk_window_get_focus(window_)) gtk_widget_grab_focus(view_);
   }
 
