@@ -328,9 +328,5 @@ if __name__ == "__main__":
         ("scale_two_stores_device_pixels", scale_two_stores_device_pixels),
         ("relative_config_home", relative_config_home),
         ("positions_off_monitors_not_kept", positions_off_monitors_not_kept),
-    ], on_request=[
-        # Fails most of the time today: un-maximised, the window comes back
-        # at a position recorded during the maximise and sometimes at the
-        # first-run size. Registered, disabled, in tests/e2e/CMakeLists.txt.
         ("maximised_unmaximises_to_earlier_geometry", maximised_unmaximises_to_earlier_geometry),
     ])
