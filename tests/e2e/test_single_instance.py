@@ -259,11 +259,14 @@ def key_after_second_launch(world):
             if away == "minimised":
                 minimise(world, app)
             else:
-                wait_for(lambda: [w for w, pid, _ in world.managed_windows() if pid != app.proc.pid]
-                         and world.x("xdotool", "windowactivate", "--sync", [w for w, pid, _ in world.managed_windows()
-                                                                           if pid != app.proc.pid][0]).returncode == 0,
-                         "the other window in front")
-                expect(world.x("xdotool", "getactivewindow").stdout.strip() != app.window, "the other window is in front")
+                def others():
+                    return [w for w, pid, _ in world.managed_windows() if pid != app.proc.pid]
+
+                front = wait_for(others, "the other window to be managed")[0]
+                world.x("xdotool", "windowactivate", "--sync", front)
+                # wmctrl writes ids in hexadecimal, xdotool in decimal.
+                wait_for(lambda: world.x("xdotool", "getactivewindow").stdout.strip() == str(int(front, 16)),
+                         "the other window to take the focus")
             e = dict(world.env)
             e.update(env)
             second = spawn(world, [world.binary], e)
