@@ -5,6 +5,9 @@ is found, placed, hidden, shown, typed into and closed on each.
   x11     Xvfb + openbox (world.World): xdotool, wmctrl, xprop
   weston  weston nested in Xvfb (wayland.WaylandWorld): started, not yet driven
   sway    sway headless, software (sway.SwayWorld): swaymsg, wtype
+  gnome      GNOME Shell on Wayland, headless (gnome.GnomeWorld): the shell's Eval
+  gnome-x11  GNOME Shell as the window manager of Xvfb (gnome.GnomeX11World)
+  kwin       KWin on Wayland, virtual (kwin.KWinWorld): KWin's scripts
 
 A desktop of its own is a class here with the world it starts and the
 operations its measures use, and a line in DESKTOPS.
@@ -13,6 +16,8 @@ operations its measures use, and a line in DESKTOPS.
 import subprocess
 import time
 
+import gnome as e2e_gnome
+import kwin as e2e_kwin
 import sway as e2e_sway
 import wayland as e2e_weston
 import world as e2e
@@ -218,7 +223,146 @@ class Sway:
         self.world.sway(f"[con_id={con}]", "kill")
 
 
-DESKTOPS = {d.name: d for d in (X11, Weston, Sway)}
+class Shell:
+    """A desktop driven through its compositor's own scripts (GNOME Shell's
+    Eval, KWin's scripts): a window is named by its program's pid, as those
+    scripts find it."""
+
+    compositor = None  # the compositor's process name, read apart
+
+    def __init__(self, world):
+        self.world = world
+
+    def env(self):
+        return self.world.program_env()
+
+    def compositor_pid(self):
+        raise NotImplementedError
+
+    def apart(self):
+        pid = self.compositor_pid()
+        if pid is None or procfs.comm(pid) != self.compositor:
+            raise e2e.Failure(f"{self.compositor} is not among the world's processes")
+        return {"compositor": pid}
+
+    def window_of(self, pids):
+        """The pid whose normal window the compositor shows, or None."""
+        return next((w["pid"] for w in self.world.windows() if w["pid"] in pids and w.get("type", 0) == 0), None)
+
+    def record(self, pid):
+        return self.world.window_of(pid)
+
+    def title(self, pid):
+        record = self.record(pid)
+        return record["title"] if record else None
+
+    def size(self, pid):
+        """The window's frame size as the compositor has it."""
+        record = self.record(pid)
+        return record and record["frame"][2:]
+
+    def minimise(self, pid, what):
+        self.world.minimize(pid)
+
+    def restore(self, pid, what):
+        self.world.activate(pid)
+        e2e.wait_for(lambda: not (self.record(pid) or {}).get("minimized", True), f"{what}'s window to be restored",
+                     timeout=10)
+
+    def focus(self, pid):
+        self.world.activate(pid)
+
+    def close_all(self, pids):
+        for w in self.world.windows():
+            if w["pid"] in pids:
+                self.close(w["pid"])
+
+
+class Gnome(Shell):
+    name = "gnome"
+    wayland = True
+    world_class = e2e_gnome.GnomeWorld
+    compositor = "gnome-shell"
+
+    def compositor_pid(self):
+        return self.world.shell and self.world.shell.pid
+
+    def place(self, pid, width, height):
+        """The window's frame at the top left, `width`x`height`."""
+        self.world.on_window(pid, f"w.unmaximize(3); w.move_resize_frame(true, 0, 0, {width}, {height})")
+
+    def park(self, pid, workspace):
+        self.world.to_workspace(pid, workspace)
+
+    def show_workspace(self, n):
+        self.world.show_workspace(n)
+        e2e.wait_for(lambda: self.world.current_workspace() == n, f"the shell to show workspace {n}", timeout=10)
+
+    def visible_workspace(self):
+        return self.world.current_workspace()
+
+    def show_parked(self, pid):
+        """Shows the workspace the window is on. The shell then drops the
+        empty workspace it left (its workspaces are dynamic), so the window's
+        is known by the window, not by its number."""
+        self.world.on_window(pid, f"w.get_workspace().activate({self.world.time()})")
+        e2e.wait_for(lambda: (self.record(pid) or {}).get("workspace") == self.world.current_workspace(),
+                     "the shell to show the window's workspace", timeout=10)
+
+    def close(self, pid):
+        self.world.on_window(pid, f"w.delete({self.world.time()})")
+
+
+class GnomeX11(Gnome):
+    name = "gnome-x11"
+    wayland = False
+    world_class = e2e_gnome.GnomeX11World
+
+    def apart(self):
+        """The shell, and the X server (Xvfb, the world's first process)."""
+        return {**super().apart(), "x-server": self.world.procs[0].pid}
+
+
+class KWin(Shell):
+    name = "kwin"
+    wayland = True
+    world_class = e2e_kwin.KWinWorld
+    compositor = "kwin_wayland"
+
+    def compositor_pid(self):
+        return self.world.kwin and self.world.kwin.pid
+
+    def place(self, pid, width, height):
+        self.world.on_window(pid, f"c.setMaximize(false, false); c.frameGeometry = {{x: 0, y: 0, width: {width}, "
+                                  f"height: {height}}};")
+
+    def park(self, pid, workspace):
+        # KWin counts its desktops from 1; workspace 1 is its second.
+        self.world.to_desktop(pid, workspace + 1)
+
+    def show_workspace(self, n):
+        self.world.show_desktop(n + 1)
+        e2e.wait_for(lambda: self.world.current_desktop() == n + 1, f"KWin to show desktop {n + 1}", timeout=10)
+
+    def visible_workspace(self):
+        return self.world.current_desktop() - 1
+
+    def show_parked(self, pid):
+        """Shows the desktop the window is on."""
+        self.world.on_window(pid, "workspace.currentDesktop = c.desktop;")
+        e2e.wait_for(lambda: (self.record(pid) or {}).get("desktop") == self.world.current_desktop(),
+                     "KWin to show the window's desktop", timeout=10)
+
+    def restore(self, pid, what):
+        self.world.on_window(pid, "c.minimized = false; workspace.activeClient = c;")
+        e2e.wait_for(lambda: not (self.record(pid) or {}).get("minimized", True), f"{what}'s window to be restored",
+                     timeout=10)
+
+    def close(self, pid):
+        self.world.on_window(pid, "c.closeWindow();")
+
+
+DESKTOPS = {d.name: d for d in (X11, Weston, Sway, Gnome, GnomeX11, KWin)}
 
 
 def start(name, binary, sitio):

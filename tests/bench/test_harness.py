@@ -133,6 +133,38 @@ class LiveReport(unittest.TestCase):
         self.assertEqual(live.reference_of([Row("floor", "floor", {"A": "1"}), Row("floor-defaults", "floor")]).name,
                          "floor-defaults")
 
+    def test_shell_rows(self):
+        """A desktop of its own (--gnome): its targets, and the sections of
+        the other desktops kept when the X11 rows are written again."""
+        rows = [Row("quinar", "quinar"), Row("floor-defaults", "floor"), Row("chromium", "chromium")]
+        rounds = []
+        for q, f, c, hidden in ((15.0, 60.0, 10.0, 1.0), (18.0, 60.0, 12.0, 3.0)):
+            rounds.append({name: {"row": name, "visible": self.phase(cpu), "minimised": self.phase(hidden),
+                                  "workspace": self.phase(0.5), "webgl": {"ok": True, "renderer": ""},
+                                  "back_minimised": {"ms": 40.0, "by": "shown"}, "back": {"ms": None, "why": "x"},
+                                  "told": ["hidden", "visible"], "size": [1280, 800], "procs": [("ui", 1)]}
+                           for name, cpu in (("quinar", q), ("floor-defaults", f), ("chromium", c))})
+        opts = types.SimpleNamespace(rounds=2, warm_up=False, seconds=20.0)
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "live.md")
+            lines, short = live.write_shell("gnome", rows, rounds, {}, opts, [1.0, 1.0], 60.0, path,
+                                            "2027-01-01 00:00 UTC")
+            x11_rounds = [{"quinar": dict(rd["quinar"], diff={"differing": 0.0}),
+                           "floor": dict(rd["floor-defaults"], diff={"differing": 0.0})} for rd in rounds]
+            live.write_x11([rows[0], Row("floor", "floor")], x11_rounds, {}, opts, [1.0, 1.0], 60.0, path,
+                           "2027-01-01 00:00 UTC")
+            with open(path) as f:
+                text = f.read()
+        self.assertEqual(lines[0], "## On GNOME Shell, Wayland")
+        self.assertIn("| Quinar minimised, % of a core | 2.00 % (1.00 %–3.00 %) | ≤ 2 % | met |", lines)
+        self.assertIn("| Quinar other workspace, % of a core | 0.50 % (0.50 %–0.50 %) | ≤ 2 % | met |", lines)
+        self.assertIn("| Quinar visible / floor-defaults visible | 0.275× (0.250×–0.300×) | ≤ 0.3× | met |", lines)
+        row = next(l for l in lines if l.startswith("| **quinar**"))
+        self.assertIn("| 40 / 40; — (2 of 2: never stopped drawing) |", row)
+        self.assertTrue(any(l.startswith("| Row") for l in short))
+        self.assertIn("\n" + "\n".join(lines[:3]), text)  # kept after the X11 rows
+        self.assertEqual(live.anchor("### On GNOME Shell on Xorg"), "on-gnome-shell-on-xorg")
+
     def test_programs_known(self):
         for program, known in (("quinar", True), ("chromium", True), ("floor-never", True),
                                ("floor:on-demand,no-canvas-acceleration", True), ("firefox", False),

@@ -136,9 +136,10 @@ def write_x11(rows, rounds, profiles, opts, load, elapsed, out_path, date=None):
               "`build-bench/bench/live-shots/`."]
     earlier = [] if profiles else earlier_profile(out_path, PROFILE_SECTION, "## ", date)
     lines += [""] + earlier if earlier else []
-    wayland = kept_section(out_path, WAYLAND_SECTION)  # a --wayland run's, kept as it is
+    # The other desktops' sections (--wayland, --gnome...), kept as they are.
+    kept = [k for k in (kept_section(out_path, h) for h in (WAYLAND_SECTION, *shell_sections())) if k]
     with open(out_path, "w") as f:
-        f.write("\n".join(lines) + "\n" + ("\n" + wayland if wayland else ""))
+        f.write("\n".join(lines) + "\n" + "".join("\n" + k for k in kept))
     return lines, headline
 
 
@@ -348,6 +349,174 @@ def write_wayland(rows, rounds, profiles, opts, load, elapsed, out_path, date=No
     return lines, short
 
 
+# The desktops driven through their compositor's scripts, each with a
+# section of its own in bench/live.md (## On ...) and in bench/results.md (### On ...).
+SHELLS = {"gnome": ("GNOME Shell, Wayland", "gnome-shell", "GNOME Shell 43 headless (`gnome-shell --headless --wayland "
+                    "--virtual-monitor 1920x1080`), every program on Wayland"),
+          "gnome-x11": ("GNOME Shell on Xorg", "gnome-shell", "GNOME Shell 43 as the window manager and compositor "
+                        "of Xvfb (`gnome-shell --x11 --replace`), every program on X11; Xvfb's CPU is apart too"),
+          "kwin": ("KWin, Wayland", "kwin_wayland", "KWin 5.27 with its virtual output (`kwin_wayland --virtual "
+                   "--width 1920 --height 1080`), no plasmashell, every program on Wayland")}
+
+
+def shell_sections():
+    return [f"## On {title}" for title, _, _ in SHELLS.values()]
+
+
+def anchor(heading):
+    """GitHub's anchor of a heading."""
+    text = heading.lstrip("# ").lower()
+    return "".join(c if c.isalnum() or c in "-_" else "-" if c == " " else "" for c in text)
+
+
+def write_shell(name, rows, rounds, profiles, opts, load, elapsed, out_path, date=None):
+    """A desktop's rows (--gnome, --gnome-x11, --kwin): its section of
+    bench/live.md, put in place of its last version, and the short table for
+    bench/results.md."""
+    title, compositor, how = SHELLS[name]
+    date = date or run_date()
+    ref = reference_of(rows)
+    per = {r.name: [rd[r.name] for rd in rounds if r.name in rd] for r in rows}
+    names = [r.name for r in rows]
+    phases = (("visible", "visible"), ("minimised", "minimised"), ("workspace", "other workspace"))
+
+    def cpu(name, phase, key="total"):
+        return [x[phase]["cpu"].get(key, 0.0) for x in per[name]]
+
+    def ratio(a, b, phase="visible"):
+        return [ra[a][phase]["cpu"]["total"] / ra[b][phase]["cpu"]["total"]
+                for ra in rounds if a in ra and b in ra and ra[b][phase]["cpu"]["total"] > 0]
+
+    def drawn(name, phase):
+        return [x[phase]["drawn"] / x[phase]["sent"] for x in per[name] if x[phase]["sent"]]
+
+    def back(name, key="back"):
+        return [x[key]["ms"] for x in per[name] if x.get(key, {}).get("ms") is not None]
+
+    def back_text(name, key):
+        ms = back(name, key)
+        never = sum(1 for x in per[name] if x.get(key, {}).get("ms") is None)
+        text = f"{median(ms):.0f} / {max(ms):.0f}" if ms else "—"
+        return text + (f" ({never} of {len(per[name])}: never stopped drawing)" if never else "")
+
+    def told(name, phase):
+        return f"{sum(1 for x in per[name] if x[phase].get('hidden'))} of {len(per[name])}"
+
+    x_server = name == "gnome-x11"
+    lines = [
+        f"## On {title}",
+        "",
+        *run_lines(date, load, opts, elapsed),
+        "",
+        f"The same page and feed on {how}: the end-to-end tests' world, drawing in software. Each window's frame is "
+        f"put at {WIDTH}x{HEIGHT} at the top left of the 1920x1080 screen, focused. CPU is % of one core of each "
+        f"program's whole process tree over {opts.seconds:.0f} s: visible, *minimised* (by the compositor, then "
+        f"{HIDE_SETTLE:.0f} s to settle), then restored, and on *another workspace* (the window moved to one that "
+        f"is not shown). {compositor}'s own CPU over the same spans is shown apart"
+        + (" (and Xvfb's)" if x_server else "") + ". *Drawn* is the page's count of ticks whose animation frame "
+        "ran, per tick the feed sent. *Back on screen* is the time from asking the compositor to restore the window "
+        "(or to show its workspace) to the arrival at the feed's server of the page's report from its first "
+        "animation frame once visible; it includes the script's trip to the compositor and the report's to the "
+        "server, so it is an upper bound. *Told hidden*: readings in which the page had `document.hidden` true. "
+        "Median (min–max) over the rounds.",
+        "",
+        f"| Row | Visible CPU % | UI / web / other % | {compositor} % (visible) | "
+        + ("Xvfb % (visible) | " if x_server else "")
+        + f"Minimised % | {compositor} % (minimised) | Other workspace % | {compositor} % (other workspace) | "
+        "Drawn per tick, visible / minimised / other workspace | Back on screen, median / worst ms: restored / "
+        "workspace shown | Told hidden: minimised / other workspace | WebGL |",
+        "|---|---|---|---|" + ("---|" if x_server else "") + "---|---|---|---|---|---|---|---|",
+    ]
+    for r in rows:
+        xs = per[r.name]
+        if not xs:
+            continue
+        parts = " / ".join(f"{median(cpu(r.name, 'visible', k)) or 0:.1f}" for k in ("ui", "web"))
+        other = median([sum(v for k, v in x["visible"]["cpu"].items() if k in ("network", "gpu", "other"))
+                        for x in xs])
+        gl = sorted({(x["webgl"]["ok"], x["webgl"]["renderer"]) for x in xs if "webgl" in x}, key=str)
+        gl_text = "; ".join(("context" if ok else "**no context**") + (f" ({ren})" if ren else "") for ok, ren in gl)
+        lines.append(
+            f"| **{r.name}**: {r.describe(wayland=name != 'gnome-x11')} | {spread(cpu(r.name, 'visible'))} | "
+            f"{parts} / {other:.1f} | {spread(cpu(r.name, 'visible', 'compositor'))} | "
+            + (f"{spread(cpu(r.name, 'visible', 'x-server'))} | " if x_server else "")
+            + f"{spread(cpu(r.name, 'minimised'), 2)} | {spread(cpu(r.name, 'minimised', 'compositor'), 2)} | "
+            f"{spread(cpu(r.name, 'workspace'), 2)} | {spread(cpu(r.name, 'workspace', 'compositor'), 2)} | "
+            + " / ".join(spread(drawn(r.name, p), 3) for p, _ in phases) + " | "
+            f"{back_text(r.name, 'back_minimised')}; {back_text(r.name, 'back')} | "
+            f"{told(r.name, 'minimised')} / {told(r.name, 'workspace')} | {gl_text} |")
+    table_end = len(lines)
+    lines += ["", "Targets (ratios taken within each round, then their median (min–max) over the rounds):", "",
+              "| | Value | Target | |", "|---|---|---|---|"]
+
+    def target(what, values, text, limit, fmt):
+        m = median(values)
+        met = "" if not text else "—" if m is None else ("met" if m <= limit else "**missed**")
+        shown = "—" if m is None else f"{fmt(m)} ({fmt(min(values))}–{fmt(max(values))})"
+        lines.append(f"| {what} | {shown} | {text} | {met} |")
+
+    if "quinar" in names:
+        for phase, what in phases[1:]:
+            target(f"Quinar {what}, % of a core", cpu("quinar", phase), "≤ 2 %", 2.0, lambda v: f"{v:.2f} %")
+        if ref.name != "quinar":
+            target(f"Quinar visible / {ref.name} visible", ratio("quinar", ref.name), "≤ 0.3×", 0.3,
+                   lambda v: f"{v:.3f}×")
+        if "chromium" in names:
+            target("Quinar visible / Chromium visible", ratio("quinar", "chromium"), "", None, lambda v: f"{v:.3f}×")
+    if "chromium" in names and ref.name in names and ref.name != "quinar":
+        target(f"{ref.name} visible / Chromium visible", ratio(ref.name, "chromium"), "", None,
+               lambda v: f"{v:.3f}×")
+    lines.append("")
+    targets_end = len(lines)
+    lines.append("What each page was told of its visibility, launch to close, each round: " + "; ".join(
+        f"{n} " + ", ".join("→".join(x.get("told") or ["(never)"]) for x in per[n]) for n in names if per[n]) + ".")
+    sizes = {r.name: sorted({tuple(x["size"]) for x in per[r.name] if "size" in x}) for r in rows if per[r.name]}
+    lines.append("Window frame as the compositor has it: " + "; ".join(
+        f"{n} " + ", ".join(f"{w}x{h}" for w, h in v) for n, v in sizes.items()) + ".")
+    procs = {r.name: sorted({tuple(x["procs"]) for x in per[r.name]}) for r in rows if per[r.name]}
+    lines.append("Processes in each tree: " + "; ".join(
+        f"{n} " + ", ".join(" ".join(f"{c} {k}" for k, c in p) for p in ps) for n, ps in procs.items()) + ".")
+    lines.append("")
+    short = lines[2:table_end] + lines[table_end + 2:targets_end]
+    lines += [f"Run again with `bench/live --{name}`; the raw numbers: `build-bench/bench/live-{name}.json`.", ""]
+    text = open(out_path).read() if os.path.exists(out_path) else "# Live charts: CPU, against the floor and Chromium\n"
+    with open(out_path, "w") as f:
+        f.write(replace_section(text, f"## On {title}", "\n".join(lines)))
+    return lines, short
+
+
+def update_results_shell(name, short, out_path):
+    """A desktop's short table as its own part of the live charts' section of
+    bench/results.md."""
+    title = SHELLS[name][0]
+    heading = f"### On {title}"
+    path = os.path.join(BENCH, "results.md")
+    text = open(path).read() if os.path.exists(path) else ""
+    rel = os.path.relpath(out_path, BENCH)
+    body = [heading, "", f"From `bench/live --{name}` ([{rel}]({rel}#{anchor(heading)}): the method and the targets).",
+            ""]
+    body += [l for l in short if l.startswith("Date:")] + [""]
+    body += short[next(i for i, l in enumerate(short) if l.startswith("| Row")):]
+    put_in_section(text, path, heading, body)
+
+
+def put_in_section(text, path, heading, body):
+    """`body` in place of its last version in the live charts' section of
+    the file at `path`, or at that section's end."""
+    if SECTION + "\n" not in text:
+        text = text.rstrip("\n") + "\n\n" + SECTION + "\n"
+    if heading + "\n" in text:
+        text = replace_section(text, heading, "\n".join(body) + "\n", level="### ")
+    else:
+        start = text.find(SECTION + "\n")
+        end = text.find("\n## ", start + len(SECTION))
+        end = len(text) if end < 0 else end + 1
+        text = text[:end].rstrip("\n") + "\n\n" + "\n".join(body) + "\n" + ("\n" + text[end:] if end < len(text)
+                                                                               else "")
+    with open(path, "w") as f:
+        f.write(text)
+
+
 def update_results_wayland(short, out_path):
     """The Wayland rows' short table as its own part of the live charts'
     section of bench/results.md."""
@@ -359,19 +528,7 @@ def update_results_wayland(short, out_path):
             "minimising).", ""]
     body += [l for l in short if l.startswith("Date:")] + [""]
     body += short[next(i for i, l in enumerate(short) if l.startswith("| Row")):]
-    if SECTION + "\n" not in text:
-        text = text.rstrip("\n") + "\n\n" + SECTION + "\n"
-    if WAYLAND_RESULTS + "\n" in text:
-        text = replace_section(text, WAYLAND_RESULTS, "\n".join(body) + "\n", level="### ")
-    else:
-        # At the end of the live charts' section.
-        start = text.find(SECTION + "\n")
-        end = text.find("\n## ", start + len(SECTION))
-        end = len(text) if end < 0 else end + 1
-        text = text[:end].rstrip("\n") + "\n\n" + "\n".join(body) + "\n" + ("\n" + text[end:] if end < len(text)
-                                                                               else "")
-    with open(path, "w") as f:
-        f.write(text)
+    put_in_section(text, path, WAYLAND_RESULTS, body)
 
 
 SECTION = "## Live charts: CPU"
@@ -389,9 +546,10 @@ def update_results(live_lines, out_path):
     start = next(i for i, l in enumerate(live_lines) if l.startswith("| Row"))
     end = next((i for i, l in enumerate(live_lines) if l.startswith("The page saw")), len(live_lines))
     section += live_lines[start:end] + [""]
-    wayland = kept_section(path, WAYLAND_RESULTS, level="### ")  # a --wayland run's, kept as it is
-    if wayland:
-        section += [wayland]
+    for heading in (WAYLAND_RESULTS, *(f"#{h}" for h in shell_sections())):  # the other desktops', kept
+        kept = kept_section(path, heading, level="### ")
+        if kept:
+            section += [kept]
     start = text.find(SECTION)
     if start >= 0:
         end = text.find("\n## ", start + len(SECTION))
