@@ -7,7 +7,8 @@
 # itself: each file's size, and 4096 bytes for each folder (what CPack counts
 # on ext4, where Debian builds), rounded up to KiB as CPack rounds. The
 # control archive is then made again with that one line changed: its members
-# in CPack's order, root's, mode 0644, with the package's time stamp
+# in CPack's order, root's, mode 0644 (0755 for the maintainer scripts, which
+# CPack made executable), with the package's time stamp
 # (SOURCE_DATE_EPOCH), compressed with gzip -9n, so that the same control
 # file makes the same bytes.
 set(quinar_folder_bytes 4096)
@@ -123,7 +124,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   file(WRITE "${work}/control/control" "${fixed}")
   file(REMOVE "${work}/control.tar.gz")
   quinar_run("making the control archive" "${QUINAR_TAR}" -cf "${work}/control.tar" -C "${work}/control" --format=gnu
-             --owner=root:0 --group=root:0 --mode=0644 --mtime=@$ENV{SOURCE_DATE_EPOCH} --no-recursion ${members})
+             --owner=root:0 --group=root:0 --mode=u=rwX,go=rX --mtime=@$ENV{SOURCE_DATE_EPOCH} --no-recursion ${members})
   quinar_run("compressing the control archive" "${QUINAR_GZIP}" -9nf "${work}/control.tar")
   file(SIZE "${work}/control.tar.gz" new_size)
 
