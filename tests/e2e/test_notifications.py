@@ -9,7 +9,7 @@ import json
 import os
 import subprocess
 
-from world import Failure, expect, expect_clean_exit, main, wait_for
+from world import WAIT, Failure, expect, expect_clean_exit, main, wait_for
 
 SERVICE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_notifications.py")
 SETTINGS = "data/com.tesbra.quinar/ajustes.json"
@@ -289,10 +289,29 @@ def slow_service(world):
     expect_clean_exit(app)
 
 
+def hide_the_machines_services(world):
+    """The world's bus with none of the machine's own service files: a KDE
+    install leaves one that names the notification service (Plasma's, which
+    only waits for Plasma to take the name), so that the bus would start
+    something for it. Hidden in the world's mount namespace only; the bus then
+    reads its folders again."""
+    empty = f"{world.root}/no-services"
+    os.makedirs(empty)
+    world._bind(empty, "/usr/share/dbus-1/services")
+    env = {**os.environ, **world.env}
+    bus = ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus"]
+    subprocess.run(bus + ["org.freedesktop.DBus.ReloadConfig"], env=env, check=True, capture_output=True,
+                   timeout=WAIT)
+    names = subprocess.run(bus + ["org.freedesktop.DBus.ListActivatableNames"], env=env, check=True,
+                           capture_output=True, text=True, timeout=WAIT).stdout
+    expect("org.freedesktop.Notifications" not in names, f"the bus can still start a notification service:\n{names}")
+
+
 def no_service_on_the_desktop(world):
     """Allowed, but nothing on the session bus owns the notification service
     or can start it: the page hears "error", never "show", as in a browser
     that cannot show a notification."""
+    hide_the_machines_services(world)
     allow_in_settings(world)
     app = start(world)
     click(app, "avisar")
