@@ -314,7 +314,10 @@ def relative_config_home(world):
     expect_clean_exit(app)
     rec = read_main(home_path)  # rewritten in the written form
     expect((rec["width"], rec["height"]) == (700, 500), f"the record read from $HOME/.config is kept: {rec}")
-    expect(not os.path.exists(os.path.join(cwd, "relative")), "a relative XDG_CONFIG_HOME must not be used")
+    # The program's own folder only: GTK's input method module (IBus, where
+    # installed) writes its bus address below any XDG_CONFIG_HOME.
+    expect(not os.path.exists(os.path.dirname(state_path(world, os.path.join(cwd, "relative", "config")))),
+           "a relative XDG_CONFIG_HOME must not be used")
     expect(not os.path.exists(state_path(world)), "the world's own XDG_CONFIG_HOME must not be used")
 
 
