@@ -349,12 +349,12 @@ class KWin(Shell):
 
     def show_parked(self, pid):
         """Shows the desktop the window is on."""
-        self.world.on_window(pid, "workspace.currentDesktop = c.desktop;")
+        self.world.on_window(pid, "Q.showDesktop(Q.desktopOf(c));")
         e2e.wait_for(lambda: (self.record(pid) or {}).get("desktop") == self.world.current_desktop(),
                      "KWin to show the window's desktop", timeout=10)
 
     def restore(self, pid, what):
-        self.world.on_window(pid, "c.minimized = false; workspace.activeClient = c;")
+        self.world.on_window(pid, "c.minimized = false; Q.activate(c);")
         e2e.wait_for(lambda: not (self.record(pid) or {}).get("minimized", True), f"{what}'s window to be restored",
                      timeout=10)
 

@@ -23,6 +23,26 @@ SOCKET = "wayland-k"
 KEY_CODES = {"q": 16, "F11": 87}
 
 
+
+# Put before every script: the calls that KWin 6 (Debian 13) renamed from
+# KWin 5 (Debian 12). Desktops are numbered from 1 as KWin 5 numbers them;
+# KWin 6 has VirtualDesktop objects (their x11DesktopNumber is that number).
+PRELUDE = """const Q = {
+  kwin6: typeof workspace.windowList === 'function',
+  windows() { return this.kwin6 ? workspace.windowList() : workspace.clientList(); },
+  desktopOf(c) { return this.kwin6 ? (c.desktops.length == 1 ? c.desktops[0].x11DesktopNumber : -1) : c.desktop; },
+  currentDesktop() { return this.kwin6 ? workspace.currentDesktop.x11DesktopNumber : workspace.currentDesktop; },
+  ensureDesktops(n) {
+    if (!this.kwin6) { if (workspace.desktops < n) workspace.desktops = n; return; }
+    while (workspace.desktops.length < n) workspace.createDesktop(workspace.desktops.length, `quinar${workspace.desktops.length}`);
+  },
+  desktop(n) { return this.kwin6 ? workspace.desktops.find(d => d.x11DesktopNumber == n) : n; },
+  moveTo(c, n) { if (this.kwin6) c.desktops = [this.desktop(n)]; else c.desktop = n; },
+  showDesktop(n) { workspace.currentDesktop = this.desktop(n); },
+  activate(c) { if (this.kwin6) workspace.activeWindow = c; else workspace.activeClient = c; },
+};
+"""
+
 class FakeInput(WaylandWire):
     """org_kde_kwin_fake_input, version 4, on a connection of its own held
     open for the world's life: KWin's seat has a keyboard only while a
@@ -137,7 +157,7 @@ class KWinWorld(World):
         name, mark = f"quinar{number}", f"QUINAR-{os.getpid()}-{number}"
         path = f"{self.root}/{name}.js"
         with open(path, "w") as f:
-            f.write(f"print({json.dumps(mark)} + ' ' + JSON.stringify((() => {{ {body} }})()));\n")
+            f.write(PRELUDE + f"print({json.dumps(mark)} + ' ' + JSON.stringify((() => {{ {body} }})()));\n")
         r = self._bus_call("/Scripting", "org.kde.kwin.Scripting", "loadScript", "ss", path, name)
         if r.returncode != 0:
             raise Failure(f"KWin would not load a script: {r.stderr}")
@@ -169,10 +189,10 @@ class KWinWorld(World):
 
     def windows(self):
         """Every client window, bottom of the stack first."""
-        return self.script("""return workspace.clientList().filter(c => c.normalWindow)
+        return self.script("""return Q.windows().filter(c => c.normalWindow)
   .sort((a, b) => a.stackingOrder - b.stackingOrder).map(c => ({
     id: c.internalId.toString(), pid: c.pid, title: c.caption, minimized: c.minimized, focus: c.active,
-    desktop: c.desktop, fullscreen: c.fullScreen,
+    desktop: Q.desktopOf(c), fullscreen: c.fullScreen,
     frame: [c.frameGeometry.x, c.frameGeometry.y, c.frameGeometry.width, c.frameGeometry.height],
   }));""")
 
@@ -181,10 +201,10 @@ class KWinWorld(World):
 
     def on_window(self, pid, js):
         """Runs js with `c` the window of pid."""
-        return self.script(f"const c = workspace.clientList().find(c => c.pid == {pid} && c.normalWindow); {js}")
+        return self.script(f"const c = Q.windows().find(c => c.pid == {pid} && c.normalWindow); {js}")
 
     def current_desktop(self):
-        return self.script("return workspace.currentDesktop;")
+        return self.script("return Q.currentDesktop();")
 
     def minimize(self, pid):
         self.on_window(pid, "c.minimized = true;")
@@ -192,16 +212,16 @@ class KWinWorld(World):
 
     def to_desktop(self, pid, desktop):
         """Moves the window to another virtual desktop, the shown one staying."""
-        self.script(f"if (workspace.desktops < {desktop}) workspace.desktops = {desktop};")
-        self.on_window(pid, f"c.desktop = {desktop};")
+        self.script(f"Q.ensureDesktops({desktop});")
+        self.on_window(pid, f"Q.moveTo(c, {desktop});")
         wait_for(lambda: (self.window_of(pid) or {}).get("desktop") == desktop, f"the window on desktop {desktop}")
         expect(self.current_desktop() != desktop, "the desktop shown stays")
 
     def show_desktop(self, desktop):
-        self.script(f"workspace.currentDesktop = {desktop};")
+        self.script(f"Q.showDesktop({desktop});")
 
     def activate(self, pid):
-        self.on_window(pid, "workspace.activeClient = c;")
+        self.on_window(pid, "Q.activate(c);")
 
     def type(self, key):
         """Types one key ("q", "F11") into whatever has the focus."""

@@ -26,14 +26,14 @@ def on_the_desktop(world):
     pid = app.proc.pid
 
     def unminimise():
-        world.on_window(pid, "c.minimized = false; workspace.activeClient = c;")
+        world.on_window(pid, "c.minimized = false; Q.activate(c);")
 
     out_of_sight_and_back(world, app, lambda: world.minimize(pid), unminimise, "minimised")
     out_of_sight_and_back(world, app, lambda: world.to_desktop(pid, 2), lambda: world.show_desktop(2),
                           "another desktop")
     world.show_desktop(1)
     wait_for(lambda: world.current_desktop() == 1, "the first desktop shown")
-    world.on_window(pid, "c.desktop = 1; workspace.activeClient = c;")
+    world.on_window(pid, "Q.moveTo(c, 1); Q.activate(c);")
     expect_forward(app, "moved back to the first desktop")
 
     world.minimize(pid)
