@@ -41,6 +41,7 @@ class PageSight {
     clock_ = gtk_widget_get_frame_clock(GTK_WIDGET(window));
     if (!clock_) return;
     connect(window, "draw", G_CALLBACK(on_draw));
+    connect(window, "configure-event", G_CALLBACK(on_configure));
     connect(clock_, "before-paint", G_CALLBACK(on_before_paint));
     connect(clock_, "after-paint", G_CALLBACK(on_after_paint));
   }
@@ -141,16 +142,30 @@ class PageSight {
     return FALSE;
   }
 
+  // GDK acknowledges what the compositor configured in the next frame, and
+  // commits the window then even when nothing is drawn. KWin 6 configures a
+  // window it parks on another desktop (as `suspended`, which GTK 3 drops)
+  // and leaves that commit unanswered: it draws nothing more.
+  static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<PageSight*>(self)->configured_ = true;
+    return FALSE;
+  }
+
   static void on_after_paint(GdkFrameClock* clock, gpointer self) {
     auto* s = static_cast<PageSight*>(self);
-    if (!std::exchange(s->drew_, false)) return;
+    const bool drew = std::exchange(s->drew_, false);
+    if (!std::exchange(s->configured_, false) && !drew) return;
     if (!s->owed_from_) s->owed_from_ = gdk_frame_clock_get_frame_counter(clock);
     s->sight_.frame_handed_over(Clock::now());
+    // A frame that committed nothing (a configure GDK had no need to
+    // acknowledge, a frame held back while a resize settles) shows itself
+    // by the next frame starting at once.
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_BEFORE_PAINT);
     s->arm();
   }
 
-  // A frame starts once GDK has its answer to the last one handed over;
-  // whether the compositor answered is in the frames' timings.
+  // GDK holds the next frame back until the compositor answers the last one
+  // committed: a frame that starts says the debt is paid.
   static void on_before_paint(GdkFrameClock*, gpointer self) { static_cast<PageSight*>(self)->check(); }
 
   static gboolean on_timer(gpointer self) {
@@ -160,18 +175,12 @@ class PageSight {
     return G_SOURCE_REMOVE;
   }
 
-  // Whether the compositor has answered any frame handed over since it
-  // last answered. A frame that drew but was never handed over (GDK holds
-  // frames back while a resize is settled) gets no answer; a later one does.
+  // Whether the compositor has answered the frame handed over: a later
+  // frame started, or the frame's timings are complete.
   bool answered() const {
-    const gint64 now = gdk_frame_clock_get_frame_counter(clock_);
-    for (gint64 frame = *owed_from_; frame <= now; ++frame) {
-      GdkFrameTimings* timings = gdk_frame_clock_get_timings(clock_, frame);
-      // Gone from the clock's short history: many frames ran since, so the
-      // compositor was answering them.
-      if (!timings || gdk_frame_timings_get_complete(timings)) return true;
-    }
-    return false;
+    if (gdk_frame_clock_get_frame_counter(clock_) > *owed_from_) return true;
+    GdkFrameTimings* timings = gdk_frame_clock_get_timings(clock_, *owed_from_);
+    return !timings || gdk_frame_timings_get_complete(timings);
   }
 
   void check() {
@@ -212,6 +221,7 @@ class PageSight {
   bool filtering_ = false;
   Sight sight_;
   bool drew_ = false;
+  bool configured_ = false;          // a configure for GDK to acknowledge in the next frame
   std::optional<gint64> owed_from_;  // the first frame handed over and not yet answered
   guint timer_ = 0;
   std::vector<glib::Connection> connections_;

@@ -8,12 +8,12 @@
 // iconified) or one whose workspace (_NET_WM_DESKTOP) is not the one shown
 // (the root's _NET_CURRENT_DESKTOP) is out of sight.
 //
-// A Wayland compositor says nothing of the kind to a GTK 3 client (GTK 3 has
-// no iconified or `suspended` state there): it only stops answering the
-// window's frames, sending no frame callback for a surface it does not
-// show. A frame handed over and left unanswered for kWithheldAfter means the
-// window is out of sight; the next frame the compositor answers means it is
-// back.
+// A Wayland compositor says nothing of the kind that a GTK 3 client hears
+// (KWin 6 says `suspended`, which GTK 3 drops; it has no iconified state
+// there): it stops answering the window's frames, sending no frame callback
+// for a surface it does not show. A frame handed over and left unanswered
+// for kWithheldAfter means the window is out of sight; the next frame the
+// compositor answers means it is back.
 #pragma once
 
 #include <chrono>
