@@ -187,7 +187,9 @@ def method(runs):
     windows = "; ".join(f"{SESSIONS[r['session']]}: " + ", ".join(f"{n} {s[0]}x{s[1]}" for n, s in r["windows"].items() if s)
                         for r in runs if r.get("windows"))
     out += ["", "Rows: " + "; ".join(f"`{n}`: {w}" for n, w in first["rows"].items()) + "."
-            + (f" Windows: {windows}." if windows else ""), "",
+            + (f" Windows: {windows}." if windows else "")
+            + (" Every program with " + ", ".join(f"`{k}={v}`" for k, v in first["env"].items()) + "."
+               if first.get("env") else ""), "",
             f"Machine: {first['machine']}.", ""]
     return out
 
