@@ -54,9 +54,11 @@ html, body { margin: 0; background: #0d1117; height: 100%; }
 const LIVE = __LIVE__;
 const FEED = __FEED__;
 // Which program shows the page, when two follow the same feed: the
-// address's fragment ("#floor"), else "quinar". Each load of the page has
-// an instance of its own; the first load's time stays in the site's storage.
-const WHO = location.hash.slice(1) || "quinar";
+// address's fragment ("#floor"), else the name the feed gave it (kept in the
+// site's storage: two builds of Quinar load the same address), else
+// "quinar". Each load of the page has an instance of its own; the first
+// load's time stays in the site's storage.
+const WHO = location.hash.slice(1) || localStorage.getItem("who") || "quinar";
 const INSTANCE = Math.random().toString(36).slice(2);
 if (!localStorage.getItem("born")) localStorage.setItem("born", String(Date.now()));
 if ("serviceWorker" in navigator) navigator.serviceWorker.register("/app/sw.js", {scope: "/app/"}).catch(() => {});
@@ -154,6 +156,11 @@ function follow(first) {
         if (lastFrame !== null && now - lastFrame > 1000) sighting("resumed", {gap: Math.round(now - lastFrame)});
         lastFrame = now;
       });
+    }
+    if (t.name && t.name !== WHO) {
+      // Named before its measure starts: the page loads again as that name.
+      localStorage.setItem("who", t.name);
+      location.reload();
     }
     if (t.report) report("live", {tag: t.report});
     if (t.webgl) {
@@ -311,8 +318,9 @@ class Feed:
 
     def send(self, who=None, **command):
         """Puts a command (report="tag", freeze="tag", thaw=1, webgl="tag",
-        download="name") on the next tick of `who`'s stream, or of the first
-        stream to send one when who is None."""
+        download="name", name="who": the page takes that name and loads
+        again) on the next tick of `who`'s stream, or of the first stream to
+        send one when who is None."""
         with self.lock:
             self.commands.append((who, command))
 

@@ -27,6 +27,16 @@ def tree_memory(pid):
     return total, anon, peak, name, count
 
 
+def rollup(pid):
+    """One process's smaps_rollup as {field: KiB} (Pss, Pss_Anon, Pss_File,
+    Pss_Shmem, Rss...), or None when it has ended."""
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            return {line.split(":")[0]: int(line.split()[1]) for line in f if line.rstrip().endswith("kB")}
+    except (OSError, IndexError, ValueError):
+        return None
+
+
 def pss_of(pids, field="Pss:"):
     """Summed PSS (KiB) of the processes still alive among pids; with
     field="Pss_Anon:" its anonymous part, which other programs' use of the

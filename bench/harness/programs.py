@@ -139,3 +139,14 @@ def kind_of(pid, root):
     if kind == "utility" and any("network" in a.lower() for a in args if a.startswith("--utility-sub-type")):
         return "network"
     return "other"
+
+
+# The sandbox's own processes, by their names: what kind_of calls "other".
+SANDBOX_ROLES = {"xdg-dbus-proxy": "bus proxy", "bwrap": "bwrap"}
+
+
+def role_of(pid, root):
+    """kind_of with the sandbox's processes named: ui, web, network, gpu,
+    bus proxy, bwrap or other."""
+    kind = kind_of(pid, root)
+    return SANDBOX_ROLES.get(procfs.comm(pid), kind) if kind == "other" else kind

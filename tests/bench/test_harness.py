@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from harness import markdown, programs, stats  # noqa: E402
 from harness.programs import Row  # noqa: E402
-from harness.reports import day, launch, live  # noqa: E402
+from harness.reports import day, launch, live, memory  # noqa: E402
 
 
 class Statistics(unittest.TestCase):
@@ -200,6 +200,81 @@ class DayReport(unittest.TestCase):
         self.assertEqual(day.marks(results, "floor"), {1: "", 2: "", 3: ""})
         self.assertEqual(day.ticks_ratio(results, "quinar"), ((600 + 594) / 1200, 2))
         self.assertEqual(day.ticks_ratio(results, "floor"), ((600 + 300 + 594) / 1800, 3))
+
+
+class MemoryReport(unittest.TestCase):
+    """bench/memory: each row's growth from minute 10, its worst minute of
+    ticks drawn and its CPU over the floor's, from fixed readings."""
+
+    @staticmethod
+    def program(web_anon, ui, cpu, drawn, sent=600):
+        procs = [{"pid": 1, "role": "ui", "pss": ui, "anon": ui // 2},
+                 {"pid": 2, "role": "web", "pss": web_anon + 20480, "anon": web_anon},
+                 {"pid": 3, "role": "network", "pss": 10240, "anon": 4096}]
+        return {"pss": sum(p["pss"] for p in procs), "anon": sum(p["anon"] for p in procs), "procs": procs,
+                "cpu": cpu, "ticks": None if drawn is None else {"drawn": drawn, "sent": sent, "received": sent}}
+
+    def results(self, session="x11"):
+        # Minute 2 is the reference of a 12-minute run; minute 5 a closing
+        # reading moments after minute 4, left out.
+        web = {"quinar": [60, 70, 80, 95, 95], "floor": [150, 150, 170, 160, 160]}
+        cpu = {"quinar": [30.0, 12.0, 14.0, 16.0, 16.0], "floor": [50.0, 50.0, 60.0, 70.0, 70.0]}
+        drawn = {"quinar": [600, 599, None, 580, 580], "floor": [600, 600, 600, 600, 600]}
+        rows = [{"minute": m + 1, "t": 60.0 * (m + 1) if m < 4 else 245.0, "load": 1.0, "programs": {
+            who: self.program(web[who][m] * 1024, 40960, cpu[who][m], drawn[who][m]) for who in ("quinar", "floor")}}
+            for m in range(5)]
+        return {"session": session, "minutes": 12, "minute_rows": rows, "date": "2027-01-02 19:00 UTC",
+                "load": [1.0, 2.0], "linger": 0, "machine": "test", "rows": {"quinar": "build-bench", "floor": "floor"}}
+
+    def test_rows(self):
+        results = self.results()
+        self.assertEqual(memory.reference_minute(results), 2)
+        self.assertEqual([r["minute"] for r in memory.full_minutes(results)], [1, 2, 3, 4])
+        self.assertEqual(memory.names(results), ["quinar", "floor"])
+        q, f = memory.rows_of(results)
+        # Tree: ui 40 + web (anon + 20) + network 10 MiB.
+        self.assertEqual((q["at_ref"], q["end"], q["peak"]), (140.0, 165.0, 165.0))
+        self.assertAlmostEqual(q["ratio"], 165 / 140)
+        self.assertEqual((q["web_ref"], q["web_end"]), (70.0, 95.0))
+        self.assertEqual((f["at_ref"], f["end"], f["peak"]), (220.0, 230.0, 240.0))
+        # The minute without the page's counts is missing, not the worst.
+        self.assertEqual((q["worst"], q["worst_minute"], q["missing"]), (580 / 600, 4, 1))
+        self.assertEqual((f["worst"], f["missing"]), (1.0, 0))
+        self.assertAlmostEqual(q["ticks"], (600 + 599 + 580) / 1800)
+        # CPU from minute 2: the start's minute 1 left out.
+        self.assertEqual((q["cpu"], f["cpu"]), (14.0, 60.0))
+        self.assertAlmostEqual(q["cpu_ratio"], 14 / 60)
+        self.assertIsNone(f["cpu_ratio"])
+
+    def test_targets(self):
+        lines = memory.targets([self.results()])
+        self.assertEqual(len(lines), 3)  # the floor has no targets
+        quinar = lines[2].split(" | ")
+        self.assertIn("1.18 met", quinar[2])
+        self.assertIn("0.967, 1 minutes without counts **missed**", quinar[3])
+        self.assertIn("0.233", quinar[4])
+        self.assertIn("met", quinar[4])
+        grown = self.results("wayland")
+        grown["minute_rows"][3]["programs"]["quinar"]["pss"] += 30 * 1024
+        self.assertIn("**missed**", memory.targets([grown])[2].split(" | ")[2])
+
+    def test_write_keeps_the_hand_written_sections(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "memory.md")
+            memory.write(path, [self.results("wayland"), self.results("x11")])
+            with open(path) as f:
+                text = f.read()
+            self.assertLess(text.index("| x11 | quinar |"), text.index("| wayland | quinar |"))
+            with open(path, "w") as f:
+                f.write(text.replace("## Minute by minute", "## Where the memory goes\n\nFound by hand.\n\n"
+                                                           "## Minute by minute"))
+            memory.write(path, [self.results("x11")])
+            with open(path) as f:
+                text = f.read()
+            self.assertIn("## Where the memory goes\n\nFound by hand.\n", text)
+            self.assertNotIn("| wayland | quinar |", text)
+            self.assertEqual(text.count("## The rows"), 1)
+            self.assertTrue(os.path.exists(os.path.join(tmp, "memory.svg")))
 
 
 if __name__ == "__main__":
