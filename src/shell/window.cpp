@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "shell/app.h"
+#include "shell/plain_state.h"
 
 namespace quinar::shell {
 
@@ -148,10 +149,7 @@ gboolean Window::on_state(GtkWidget*, GdkEventWindowState* event, gpointer data)
   // change's own moves shift it aside.
   if (event->changed_mask & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) self->report_pending_move();
   const auto state = event->new_window_state;
-  constexpr auto kNotPlain = GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_ICONIFIED |
-                             GDK_WINDOW_STATE_TILED | GDK_WINDOW_STATE_TOP_TILED | GDK_WINDOW_STATE_RIGHT_TILED |
-                             GDK_WINDOW_STATE_BOTTOM_TILED | GDK_WINDOW_STATE_LEFT_TILED;
-  if ((event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) && !(state & kNotPlain)) {
+  if ((event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) && is_plain_state(state)) {
     self->unmaximized_pending_ = true;
     self->settle_later();
   }

@@ -108,6 +108,9 @@ def maximised_comes_back(world, maximised, maximise, unmaximise):
                f"position: {written}")
 
     app = opened(False)
+    # The frame as it is at the normal size: the title bar (mutter's own on
+    # Xorg, GTK's on Wayland) adds to the 700.
+    normal = app.record()["frame"][2:]
     maximise(app.proc.pid)
     wait_for(lambda: maximised(app.record()), f"the window maximised ({app.record()})")
     closed("maximised by the user")
@@ -116,8 +119,12 @@ def maximised_comes_back(world, maximised, maximise, unmaximise):
 
     app = opened(True)
     unmaximise(app.proc.pid)
-    wait_for(lambda: (r := app.record()) and not maximised(r) and r["frame"][2] == 1000,
-             f"the window un-maximised 1000 wide, as before it was maximised ({app.record()})")
+    # The whole round trip, the program's own resize to the recorded size
+    # included: the window manager's first frame may be the size it has in
+    # mind, before the program has drawn at it.
+    wait_for(lambda: (r := app.record()) and not maximised(r) and r["frame"][2:] == normal,
+             f"the window un-maximised at its frame's normal size {normal}, as before it was maximised "
+             f"({app.record()})")
     expect_clean_exit(app)
     written = read_state(world)
     expect(kept(written) == kept({**RESTORED, "maximized": False}), f"closed at 1000x700 (the position kept on "
