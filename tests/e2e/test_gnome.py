@@ -9,10 +9,25 @@ from test_wayland_sight import LIVE_PAGE, counts, visibility
 from test_notifications import allow_in_settings
 from world import Failure, expect, expect_clean_exit, main, wait_for
 
-# The shell's own notifications, as its message tray has them.
-NOTIFICATIONS_JS = """Object.entries(Main.notificationDaemon._fdoNotificationDaemon._notifications).map(([id, n]) => ({
-  id: Number(id), summary: n.summary, body: n.body, actions: n.actions,
-}))"""
+# The shell's own notifications, as its daemon has them: GNOME 43 keeps each
+# beside its data in a plain object, GNOME 48 keeps them in a Map.
+NOTIFICATIONS_JS = """(d => (d instanceof Map ? [...d] : Object.entries(d).map(([id, n]) => [id, n.notification]))
+  .map(([id, n]) => ({id: Number(id), title: n.title, body: n.body})))(Main.notificationDaemon._fdoNotificationDaemon._notifications)"""
+
+# The banner on screen, by the notification it shows.
+BANNER_JS = "(b => b && b.notification ? {title: b.notification.title} : null)(Main.messageTray._banner)"
+
+# The shell's own notices (GNOME 48's that the session is root's and that the
+# screen does not lock), queued first and shown while the user is idle, are
+# closed as the user would, the queued ones first: a banner closed leaves the
+# next in the queue until the tray's next change.
+CLOSE_NOTICES_JS = """(t => [...t._notificationQueue, ...(t._notification ? [t._notification] : [])]
+  .map(n => (n.destroy(), n.title)))(Main.messageTray)"""
+TRAY_JS = "(t => t._notificationQueue.length + (t._notification ? 1 : 0))(Main.messageTray)"
+
+# The shell's handler of a click on the banner is the button's own
+# (vfunc_clicked on GNOME 43 and 48): a click as the pointer makes it.
+CLICK_BANNER_JS = "Main.messageTray._banner.emit('clicked', 1), 0"
 
 
 def start(world):
@@ -105,23 +120,38 @@ def on_the_desktop(world):
     expect_clean_exit(app)
 
 
+def price_alert_banner(world, seen):
+    banner = world.eval(BANNER_JS)
+    if banner and banner["title"] not in seen:
+        seen.append(banner["title"])
+    return banner and banner["title"] == "BTC/USD"
+
+
 def notification_click(world):
-    """A price alert sent while the window is minimised: a click on it in
-    the shell brings the window forward, focused, and the page hears it. On
+    """A price alert sent while the window is minimised: a click on its
+    banner brings the window forward, focused, and the page hears it. On
     Xorg only: on Wayland GNOME 43 sends no activation token with the click,
-    and mutter refuses the window's own request."""
+    and the one GNOME 48 sends for an installed program (made at time 0)
+    does not bring a minimised window up either."""
     allow_in_settings(world)
     app = start(world)
     expect_forward(app, "on a first start")
+    closed = world.eval(CLOSE_NOTICES_JS)
+    wait_for(lambda: world.eval(TRAY_JS) == 0, f"the shell's own notices closed ({closed})")
     before = len(visibility(world))
     world.minimize(app.proc.pid)
     wait_for(lambda: visibility(world)[before:] == ["hidden"], f"the page told it is hidden ({visibility(world)})")
-    sent = wait_for(lambda: [n for n in world.eval(NOTIFICATIONS_JS) if n["summary"] == "BTC/USD"],
-                    "the price alert in the shell's notifications")[0]
-    # What a click on the banner or in the message list does.
-    world.eval(f"Main.notificationDaemon._fdoNotificationDaemon._notifications[{sent['id']}].notification.activate()")
+    wait_for(lambda: [n for n in world.eval(NOTIFICATIONS_JS) if n["title"] == "BTC/USD"],
+             "the price alert in the shell's notifications")
+    seen = []
+    try:
+        wait_for(lambda: price_alert_banner(world, seen), "the price alert's banner on screen")
+    except Failure as failure:
+        raise Failure(f"{failure} (banners seen: {seen}; the shell's notifications: {world.eval(NOTIFICATIONS_JS)})") \
+            from None
+    world.eval(CLICK_BANNER_JS)
     wait_for(lambda: counts(world, "clic"), "the page to hear the click")
-    expect_forward(app, f"after a click on the notification {sent}")
+    expect_forward(app, "after a click on the price alert's banner")
     expect_clean_exit(app)
 
 
