@@ -22,8 +22,6 @@ SOCKET = "wayland-k"
 # Linux input key codes (linux/input-event-codes.h) of the keys scenarios type.
 KEY_CODES = {"q": 16, "F11": 87}
 
-
-
 # Put before every script: the calls that KWin 6 (Debian 13) renamed from
 # KWin 5 (Debian 12). Desktops are numbered from 1 as KWin 5 numbers them;
 # KWin 6 has VirtualDesktop objects (their x11DesktopNumber is that number).
@@ -42,6 +40,7 @@ PRELUDE = """const Q = {
   activate(c) { if (this.kwin6) workspace.activeWindow = c; else workspace.activeClient = c; },
 };
 """
+
 
 class FakeInput(WaylandWire):
     """org_kde_kwin_fake_input, version 4, on a connection of its own held
