@@ -253,16 +253,23 @@ def key_after_second_launch(world):
     app.click(600, 400)
     typed("into the window")
     other = world._spawn(["xmessage", "-geometry", "1900x1000+0+0", "Otra ventana"], env=world.env)
+
+    def others():
+        return [w for w, pid, _ in world.managed_windows() if pid != app.proc.pid]
+
+    # The other window takes the focus when it maps, which under load may be
+    # well after its start: once it has, the program's window gets it back,
+    # so that no late map takes it during the first launch below.
+    front = wait_for(others, "the other window to be managed")[0]
+    world.x("xdotool", "windowactivate", "--sync", app.window)
+    wait_for(lambda: world.x("xdotool", "getactivewindow").stdout.strip() == app.window,
+             "the program's window to have the focus again")
     launches = [("from a terminal", {}), ("from a launcher", {"DESKTOP_STARTUP_ID": "lanzador-1_TIME0"})]
     for what, env in launches:
         for away in ("minimised", "behind another window"):
             if away == "minimised":
                 minimise(world, app)
             else:
-                def others():
-                    return [w for w, pid, _ in world.managed_windows() if pid != app.proc.pid]
-
-                front = wait_for(others, "the other window to be managed")[0]
                 world.x("xdotool", "windowactivate", "--sync", front)
                 # wmctrl writes ids in hexadecimal, xdotool in decimal.
                 wait_for(lambda: world.x("xdotool", "getactivewindow").stdout.strip() == str(int(front, 16)),
