@@ -111,11 +111,6 @@ class GnomeWorld(World):
                 "--wayland-display", SOCKET]
 
     def _shell(self):
-        self.shell_log = f"{self.root}/gnome-shell.log"
-        with open(self.shell_log, "wb") as log:
-            self.shell = self._spawn(self.shell_command(), env=self.shell_env(), stdout=log, stderr=log,
-                                     start_new_session=True)
-
         def started():
             if self.shell.poll() is not None:
                 raise Failure(f"gnome-shell ended with {self.shell.returncode}; its output:\n{self.shell_output()}")
@@ -124,10 +119,26 @@ class GnomeWorld(World):
             except Failure:
                 return False
 
-        try:
-            wait_for(started, "GNOME Shell to start", timeout=60)
-        except Failure as failure:
-            raise Failure(f"{failure}; its output:\n{self.shell_output()}") from None
+        # Once in a dozen runs on a loaded machine the shell, still running,
+        # never ends its start-up: it is started again once, as openbox is.
+        earlier = ""
+        for attempt in (1, 2):
+            self.shell_log = f"{self.root}/gnome-shell-{attempt}.log"
+            with open(self.shell_log, "wb") as log:
+                self.shell = self._spawn(self.shell_command(), env=self.shell_env(), stdout=log, stderr=log,
+                                         start_new_session=True)
+            try:
+                wait_for(started, "GNOME Shell to start", timeout=60)
+                break
+            except Failure as failure:
+                if self.shell.poll() is not None:
+                    raise
+                if attempt == 2:
+                    raise Failure(f"{failure} (twice); its output the first time:\n{earlier}\n"
+                                  f"and the second:\n{self.shell_output()}") from None
+                earlier = self.shell_output()
+                os.killpg(self.shell.pid, signal.SIGKILL)
+                self.shell.wait(timeout=30)
         # It starts in the overview, which would hide every window.
         self.eval("Main.overview.hide()")
         wait_for(lambda: self.eval("Main.overview.visible") is False, "the overview to close")
