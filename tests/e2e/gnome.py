@@ -12,7 +12,7 @@ import os
 import signal
 import subprocess
 
-from world import App, Failure, World, expect, wait_for
+from world import App, Failure, World, expect, other_gtk_window, wait_for
 
 SOCKET = "wayland-q"
 MONITOR = "1920x1080"  # a 1280x800 monitor would make mutter maximise the window
@@ -304,15 +304,7 @@ class GnomeWorld(World):
         except FileNotFoundError:
             return ""
 
-    def other_window(self, title="Otra ventana"):
-        """A plain GTK window of another program, in front."""
-        code = ("import gi, sys; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk; "
-                "w = Gtk.Window(title=sys.argv[1]); w.set_default_size(900, 700); w.connect('destroy', Gtk.main_quit); "
-                "w.show_all(); Gtk.main()")
-        proc = self._spawn(["/usr/bin/python3", "-c", code, title], env=self.program_env(),
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: (self.window_of(proc.pid) or {}).get("focus"), "the other window to show, focused")
-        return proc
+    other_window = other_gtk_window
 
 
 class GnomeX11World(GnomeWorld):

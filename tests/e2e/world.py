@@ -678,6 +678,19 @@ def ended_children(pid):
     return ended
 
 
+
+def other_gtk_window(world, title="Otra ventana"):
+    """A plain GTK window of another program, in front: a method of the
+    worlds whose compositor tells windows apart by process (window_of) and
+    that start programs with program_env."""
+    code = ("import gi, sys; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk; "
+            "w = Gtk.Window(title=sys.argv[1]); w.set_default_size(900, 700); w.connect('destroy', Gtk.main_quit); "
+            "w.show_all(); Gtk.main()")
+    proc = world._spawn(["/usr/bin/python3", "-c", code, title], env=world.program_env(),
+                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for(lambda: (world.window_of(proc.pid) or {}).get("focus"), "the other window to show, focused")
+    return proc
+
 def sandbox_bus_closed(line):
     """WebKit's sandboxed web process reaches the session bus through
     xdg-dbus-proxy, which ends with the program: a web process still setting
