@@ -8,7 +8,7 @@ import subprocess
 import sys
 import threading
 
-from world import App, expect, main, wait_for
+from world import WAIT, App, Failure, expect, main, wait_for
 
 NAME = "com.tesbra.quinar.SingleInstance"
 PATH = "/com/tesbra/quinar/SingleInstance"
@@ -32,8 +32,18 @@ def wm_state(world, window):
 
 
 def minimise(world, app):
-    world.x("xdotool", "windowminimize", "--sync", app.window)
-    wait_for(lambda: "_NET_WM_STATE_HIDDEN" in wm_state(world, app.window), "the window to be minimised")
+    # Asked again, as a user would click again, when the window is not
+    # minimised within a few seconds: once in some forty loaded runs the
+    # request right after a second launch came to nothing.
+    for attempt in range(3):
+        world.x("xdotool", "windowminimize", "--sync", app.window)
+        try:
+            wait_for(lambda: "_NET_WM_STATE_HIDDEN" in wm_state(world, app.window), "the window to be minimised",
+                     timeout=WAIT / 3)
+            return
+        except Failure:
+            if attempt == 2:
+                raise
 
 
 def expect_forward(world, app, what):
