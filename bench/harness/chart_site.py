@@ -157,8 +157,9 @@ function follow(first) {
         lastFrame = now;
       });
     }
-    if (t.name && t.name !== WHO) {
-      // Named before its measure starts: the page loads again as that name.
+    if (t.name) {
+      // Named before its measure starts: the page loads again as that name
+      // (its own too, so that every build of Quinar has loaded it twice).
       localStorage.setItem("who", t.name);
       location.reload();
     }
