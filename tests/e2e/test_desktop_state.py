@@ -12,22 +12,14 @@ import os
 
 from gnome import GnomeWorld, GnomeX11World
 from kwin import KWinWorld
-from test_wayland_sight import LIVE_PAGE, counts, drawing, expect_keyboard, visibility
+from test_gnome import start
+from test_wayland_sight import counts, drawing, expect_keyboard, visibility
 from world import expect, expect_clean_exit, main, wait_for
 
 STATE_FILE = "com.tesbra.quinar/.window-state.json"
 SCREEN = [0, 0, 1920, 1080]
 RESTORED = {"width": 1000, "height": 700, "x": 300, "y": 200, "prev_x": 240, "prev_y": 150, "maximized": True,
             "visible": True, "decorated": True, "fullscreen": False}
-
-
-def start(world):
-    world.site.page = LIVE_PAGE
-    world.site.start()
-    app = world.launch()
-    app.find_window()
-    app.wait_title("Quinar listo")
-    return app
 
 
 def told(world, state, what, act):
